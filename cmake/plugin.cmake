@@ -47,7 +47,7 @@ function(vx_add_plugin_from_image name image)
   configure_file(${VX_IMAGE_ASM} ${asm} @ONLY)
   set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${image})
   add_library(${name} SHARED ${asm} $<TARGET_OBJECTS:vxshell>)
-  target_link_libraries(${name} PRIVATE oplib oplibcommon m)
+  target_link_libraries(${name} PRIVATE oplib oplibcommon vxmath)
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/shell/exports.map -Wl,-z,noexecstack)
   if(P_OUTPUT_DIR)

@@ -19,8 +19,8 @@ inline double magnitude(double a) { return a < 0 ? -a : a; }
 // The grid lines covering the texel extent [a, b] (either order), kept
 // within the picture's size.
 void gridBounds(double a, double b, int size, int* first, int* last) {
-  int lo = (int)floor(lesser(a, b));
-  int hi = (int)ceil(greater(a, b));
+  int lo = (int)vxFloor(lesser(a, b));
+  int hi = (int)vxCeil(greater(a, b));
   *first = lo < 0 ? 0 : lo;
   *last = hi > size ? size : hi;
 }

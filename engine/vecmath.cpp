@@ -110,6 +110,6 @@ void mat4Cofactor(Mat4* out, const Mat4* m) {
 void mat4NormalizeScale(Mat4* m) {
   double r = 1.0 / mat4Determinant(m);
   if (r < 0) r = -r;
-  double s = sqrt(sqrt(r));
+  double s = vxSqrt(vxSqrt(r));
   for (int k = 0; k < 16; ++k) m->m[k] = (float)(m->m[k] * s);
 }

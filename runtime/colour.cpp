@@ -24,7 +24,7 @@ const double InverseExponent = 2.2222222222222223;         // 1 / CurveExponent
 const double AboveWhiteLinearSlope = 0.00792742845913963;  // linear per code
 const int StraightSegmentEnd = 20;
 
-double power(double x, double p) { return exp(p * log(x)); }
+double power(double x, double p) { return vxExp(p * vxLog(x)); }
 
 int limitCode(int code) { return code < 1 ? 1 : code > 254 ? 254 : code; }
 

@@ -1,7 +1,8 @@
 // Every function a module calls outside itself. In a plug-in these are the
 // module image's undefined symbols, bound by name when the shell loads it; in
-// the ordinary build the same names resolve to the C library, the host
-// libraries and the test host. Nothing else may be called from module code.
+// the ordinary build the same names resolve to the math library, the C
+// library, the host libraries and the test host. Nothing else may be called
+// from module code.
 #pragma once
 
 typedef __SIZE_TYPE__ VxSize;
@@ -24,25 +25,33 @@ int loggerMessageString(int level, int line, const char* sourcePath,
                         int operatorCode, int message);
 }
 
+// The math services are the project's math library (vxmath), called by its
+// names. In a plug-in the same functions are the image's undefined symbols
+// `sin`, `cos`, ... (asm labels below), which the shell binds to that library;
+// in the ordinary build they are linked directly.
 #if __STDC_HOSTED__
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 #include <new>
+
+#include "vxmath/vxmath.h"
 #else
 extern "C" {
-// Math and memory services of the C library.
-double sin(double);
-double cos(double);
-double tan(double);
-double atan(double);
-double asin(double);
-double sqrt(double);
-double log(double);
-double exp(double);
-double floor(double);
-double ceil(double);
-double atan2(double y, double x);
+// Math services.
+double vxSin(double) __asm__("sin");
+double vxCos(double) __asm__("cos");
+double vxTan(double) __asm__("tan");
+double vxAtan(double) __asm__("atan");
+double vxAsin(double) __asm__("asin");
+double vxSqrt(double) __asm__("sqrt");
+double vxLog(double) __asm__("log");
+double vxExp(double) __asm__("exp");
+double vxFloor(double) __asm__("floor");
+double vxCeil(double) __asm__("ceil");
+double vxAtan2(double y, double x) __asm__("atan2");
+
+// Memory services of the C library.
 void* malloc(VxSize size);
 void free(void* block);
 void* memset(void* dest, int value, VxSize count);

@@ -9,7 +9,7 @@ namespace {
 // carries the point (fromAcross, fromZ) to (toAcross, toZ).
 void rigidTurn(Mat4* out, HingeAxis axis, double angle, double fromAcross,
                double fromZ, double toAcross, double toZ) {
-  double c = cos(angle), s = sin(angle);
+  double c = vxCos(angle), s = vxSin(angle);
   float shiftAcross = (float)(toAcross - (c * fromAcross + s * fromZ));
   float shiftZ = (float)(toZ - (-s * fromAcross + c * fromZ));
   // turnY carries +z towards +x, turnX +y towards +z: the level hinges turn
@@ -36,7 +36,7 @@ void stripHinge(Mat4* out, HingeAxis axis, int strip, double fold) {
   // inner strip, turned by -fold/2 or +fold/2, has put the same line.
   double edge = strip == 0 ? -1.0 : 1.0;
   double inner = 0.5 * edge * fold;
-  rigidTurn(out, axis, angle, edge, 0.0, edge * cos(inner), -edge * sin(inner));
+  rigidTurn(out, axis, angle, edge, 0.0, edge * vxCos(inner), -edge * vxSin(inner));
 }
 
 void spinAboutAxis(Mat4* out, HingeAxis axis, double angle) {
@@ -98,7 +98,7 @@ void fillStripFace(Surface* face, const TransitionFrame& frame, HingeAxis axis, 
 void stripCamera(const TransitionFrame& frame, HingeAxis axis, const CornerPath& path,
                  CameraInputs* inputs) {
   float w = frame.viewWidth, h = frame.viewHeight;
-  inputs->yaw = path.spinSign * (float)-atan(0.25 * frame.ramp * w / frame.focal);
+  inputs->yaw = path.spinSign * (float)-vxAtan(0.25 * frame.ramp * w / frame.focal);
   inputs->pitch = CameraRise * frame.ramp;
   for (int k = 0; k < 3; ++k) inputs->centre[k] = 0.0f;
   // The box only places the near and far planes along the view. In depth
@@ -125,8 +125,8 @@ LeaningStrips leaningStrips(const TransitionFrame& frame, const ShapeParameters&
   double faceHeight = 2.0 * s.halfHeight / facesPerStrip;
   // sin lean = 1/(2·faceHeight) = rho·facesPerStrip/2.
   float rho = 0.25f * frame.viewWidth / frame.viewHeight;
-  s.lean = rho < SinMaxLean ? (float)asin(0.5 * facesPerStrip * rho) : (float)MaxLean;
+  s.lean = rho < SinMaxLean ? (float)vxAsin(0.5 * facesPerStrip * rho) : (float)MaxLean;
   s.spinAngle = (float)(2.0 * Pi * frame.progress * parameters.spin * path.spinSign);
-  s.taper = (float)(tan(0.5 * s.fold) * sin(s.lean) * faceHeight);
+  s.taper = (float)(vxTan(0.5 * s.fold) * vxSin(s.lean) * faceHeight);
   return s;
 }

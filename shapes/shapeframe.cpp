@@ -27,8 +27,8 @@ void setCurves(TransitionFrame* t, const OpRequest* request) {
   float line = 1.0f / (float)t->height;
   t->zoom = (1 - line) * e + line;
 
-  float c = (float)cos(t->ramp * LightTurn);
-  float s = -(float)sqrt((1 - c * c) * 0.5f);
+  float c = (float)vxCos(t->ramp * LightTurn);
+  float s = -(float)vxSqrt((1 - c * c) * 0.5f);
   t->light[0] = s;
   t->light[1] = s;
   t->light[2] = c;
@@ -98,13 +98,13 @@ CornerPath cornerPath(int direction, float progress) {
 // --- Camera placement ---
 
 float rampYaw(const TransitionFrame& frame) {
-  return -(float)atan(0.25f * frame.ramp * frame.viewWidth / frame.focal);
+  return -(float)vxAtan(0.25f * frame.ramp * frame.viewWidth / frame.focal);
 }
 
 void placeCamera(Camera* camera, const TransitionFrame& frame, const CameraInputs& in) {
   // Camera axes: yaw about y, then pitch about the camera's x axis.
-  float sinYaw = (float)sin(in.yaw), cosYaw = (float)cos(in.yaw);
-  float sinPitch = (float)sin(in.pitch), cosPitch = (float)cos(in.pitch);
+  float sinYaw = (float)vxSin(in.yaw), cosYaw = (float)vxCos(in.yaw);
+  float sinPitch = (float)vxSin(in.pitch), cosPitch = (float)vxCos(in.pitch);
   const float axisX[3] = {cosYaw, 0, -sinYaw};
   const float axisY[3] = {-sinPitch * sinYaw, cosPitch, -sinPitch * cosYaw};
   const float axisZ[3] = {cosPitch * sinYaw, sinPitch, cosPitch * cosYaw};
@@ -113,7 +113,7 @@ void placeCamera(Camera* camera, const TransitionFrame& frame, const CameraInput
   float x = frame.viewWidth / frame.focal * (0.5f - in.anchorP);
   float y = frame.viewHeight / frame.focal * (0.5f - in.anchorQ);
   float distance = in.sizeFactor * frame.focal / frame.zoom *
-                   (float)sqrt(sqrt(1 + x * x + y * y));
+                   (float)vxSqrt(vxSqrt(1 + x * x + y * y));
   for (int k = 0; k < 3; ++k) {
     camera->position[k] = in.centre[k] + distance * (x * axisX[k] + y * axisY[k] + axisZ[k]);
     camera->axisX[k] = axisX[k];

@@ -29,7 +29,7 @@ int SphereSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
   if (dd == 0 || dd - mm < 0) return 0;
 
   // The two meeting points, both scaled by dd
-  long double r = (float)sqrt((double)(dd - mm));
+  long double r = (float)vxSqrt((double)(dd - mm));
   long double c[3] = {m[1] * d[2] - m[2] * d[1], m[2] * d[0] - m[0] * d[2],
                       m[0] * d[1] - m[1] * d[0]};
   long double a[3], b[3];
@@ -41,14 +41,14 @@ int SphereSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
   // Rounding can carry a point just past a pole; such a line is dropped
   if (a[2] > dd || -a[2] > dd || b[2] > dd || -b[2] > dd) return 0;
   hits[0] = angleAround(a[1], a[0]);
-  hits[1] = (float)asin((double)(a[2] / dd));
+  hits[1] = (float)vxAsin((double)(a[2] / dd));
   hits[2] = angleAround(b[1], b[0]);
-  hits[3] = (float)asin((double)(b[2] / dd));
+  hits[3] = (float)vxAsin((double)(b[2] / dd));
   return 2;
 }
 
 void standUpright(Mat4* placement, float turn, float stretch, float lift) {
-  float s = (float)sin(turn), c = (float)cos(turn);
+  float s = (float)vxSin(turn), c = (float)vxCos(turn);
   *placement = Mat4{{s, c, 0, 0,
                      0, 0, stretch, lift,
                      c, -s, 0, 0,
@@ -73,9 +73,9 @@ void wrapPicture(Surface* surface, SurfaceDomain* domain, const TransitionFrame&
 }
 
 void followTurnedPoint(CameraInputs* inputs, float radius, float turn) {
-  inputs->centre[0] = radius * (float)sin(turn);
+  inputs->centre[0] = radius * (float)vxSin(turn);
   inputs->centre[1] = 0;
-  inputs->centre[2] = radius * (float)cos(turn);
+  inputs->centre[2] = radius * (float)vxCos(turn);
 }
 
 void setCentredBox(CameraInputs* inputs, float x, float y, float z) {

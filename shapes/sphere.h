@@ -44,7 +44,7 @@ struct Turn {
 };
 
 inline Turn turnOf(double angle) {
-  double t = tan(0.5 * angle);
+  double t = vxTan(0.5 * angle);
   double t2 = t * t;
   return Turn{(1 - t2) / (1 + t2), 2 * t / (1 + t2)};
 }
@@ -52,7 +52,7 @@ inline Turn turnOf(double angle) {
 // atan2(y, x), and 0 on the axis where the angle is undefined.
 inline float angleAround(long double y, long double x) {
   if (x == 0 && y == 0) return 0.0f;
-  return (float)atan2((double)y, (double)x);
+  return (float)vxAtan2((double)y, (double)x);
 }
 
 class SphereSurface : public Surface {

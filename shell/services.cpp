@@ -1,29 +1,20 @@
-// The math shims take their double arguments from the stack and return the
-// double result on the x87 stack, as every cdecl caller on i386 expects.
+// The services bound to a module's undefined symbols. The math services are
+// the math library's functions themselves: compiled for cdecl i386, they take
+// their double arguments from the stack and return the result on the x87
+// stack, as the module's code expects.
 #include "shell/services.h"
 
-#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "host/opservices.h"
 #include "shell/loader.h"
 #include "shell/servicenames.h"
+#include "vxmath/vxmath.h"
 
 extern "C" {
 int nullService() { return 0; }
 void emptyService() {}
-double shimSin(double x) { return sin(x); }
-double shimCos(double x) { return cos(x); }
-double shimTan(double x) { return tan(x); }
-double shimAtan(double x) { return atan(x); }
-double shimAsin(double x) { return asin(x); }
-double shimSqrt(double x) { return sqrt(x); }
-double shimLog(double x) { return log(x); }
-double shimExp(double x) { return exp(x); }
-double shimFloor(double x) { return floor(x); }
-double shimCeil(double x) { return ceil(x); }
-double shimAtan2(double y, double x) { return atan2(y, x); }
 }
 
 namespace {

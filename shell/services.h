@@ -18,15 +18,4 @@ Service serviceNamed(const char* name);
 extern "C" {
 int nullService();
 void emptyService();
-double shimSin(double);
-double shimCos(double);
-double shimTan(double);
-double shimAtan(double);
-double shimAsin(double);
-double shimSqrt(double);
-double shimLog(double);
-double shimExp(double);
-double shimFloor(double);
-double shimCeil(double);
-double shimAtan2(double y, double x);
 }

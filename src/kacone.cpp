@@ -37,7 +37,7 @@ float coneHeight(float viewWidth, float viewHeight) {
   float slant = (float)(2 * Pi) * viewHeight / viewWidth;
   float squared = slant * slant - 1;
   if (!(squared > MinConeHeight * MinConeHeight)) return MinConeHeight;
-  return (float)sqrt(squared);
+  return (float)vxSqrt(squared);
 }
 
 class ConeBuilder : public ShapeBuilder {
@@ -54,11 +54,11 @@ class ConeBuilder : public ShapeBuilder {
     // At first the camera looks square at the side, ψ₀ off the horizontal;
     // the band, πr wide at mid-height and r·slant long, keeps about the
     // view's size.
-    float startPitch = (float)atan(1 / (0.5f * fullHeight));
-    inputs->yaw = -(float)atan(YawPerWidth * r * frame.viewWidth / frame.focal);
+    float startPitch = (float)vxAtan(1 / (0.5f * fullHeight));
+    inputs->yaw = -(float)vxAtan(YawPerWidth * r * frame.viewWidth / frame.focal);
     inputs->pitch = (1 - r) * startPitch + r * FinalPitch;
-    float slantPerHeight = (float)sqrt(1 + 4 / (fullHeight * fullHeight));
-    inputs->sizeFactor = (float)sqrt(slantPerHeight * halfAngle * bandHeight /
+    float slantPerHeight = (float)vxSqrt(1 + 4 / (fullHeight * fullHeight));
+    inputs->sizeFactor = (float)vxSqrt(slantPerHeight * halfAngle * bandHeight /
                                      (frame.viewWidth * frame.viewHeight));
     followTurnedPoint(inputs, 0.5f, turn);
     setCentredBox(inputs, 1, 0.25f * fullHeight, 1);

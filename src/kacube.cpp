@@ -33,7 +33,7 @@ enum Row { Strip, UpperFlaps, LowerFlaps };
 float startPitch(const TransitionFrame& f) {
   float ratio = (float)(2 * Pi) * f.viewHeight / f.viewWidth;
   float square = ratio * ratio - 1;
-  return (float)atan2(1.0, 0.5 * sqrt(square > 0 ? square : 0));
+  return (float)vxAtan2(1.0, 0.5 * vxSqrt(square > 0 ? square : 0));
 }
 
 class CubeBuilder : public ShapeBuilder {
@@ -47,7 +47,7 @@ class CubeBuilder : public ShapeBuilder {
 
     in->yaw = rampYaw(f);
     in->pitch = (1 - r) * startPitch(f) + r * PitchAtRamp1;
-    in->sizeFactor = (float)sqrt(pictureWidth / f.viewWidth * (pictureHeight / f.viewHeight));
+    in->sizeFactor = (float)vxSqrt(pictureWidth / f.viewWidth * (pictureHeight / f.viewHeight));
     for (int k = 0; k < 3; ++k) {
       in->centre[k] = k == 2 ? 0.5f : 0;   // the middle of the front face before it turns
       in->boxLow[k] = -BoxHalf[k];
@@ -109,14 +109,14 @@ class CubeBuilder : public ShapeBuilder {
     // Placement: Turn·Fold·Flap.
     Mat4 columnFold = foldOfColumn(j);
     if (row == UpperFlaps) {
-      Mat4 flap = turnX(-fold, 0.5f * (1 - (float)cos(fold)), 0.5f * (float)sin(fold));
+      Mat4 flap = turnX(-fold, 0.5f * (1 - (float)vxCos(fold)), 0.5f * (float)vxSin(fold));
       mat4Multiply(&columnFold, &columnFold, &flap);
     } else if (row == LowerFlaps) {
-      Mat4 flap = turnX(fold, -0.5f * (1 - (float)cos(fold)), 0.5f * (float)sin(fold));
+      Mat4 flap = turnX(fold, -0.5f * (1 - (float)vxCos(fold)), 0.5f * (float)vxSin(fold));
       mat4Multiply(&columnFold, &columnFold, &flap);
     }
     // The turn about the cube's vertical axis, which it carries to the origin.
-    Mat4 cubeTurn = turnY(turn, 0.5f * (float)sin(turn), 0.5f * (float)cos(turn));
+    Mat4 cubeTurn = turnY(turn, 0.5f * (float)vxSin(turn), 0.5f * (float)vxCos(turn));
     mat4Multiply(&s.placement, &cubeTurn, &columnFold);
   }
 
@@ -138,8 +138,8 @@ class CubeBuilder : public ShapeBuilder {
   // front face, the outer half-columns about their edges on the sides.
   Mat4 foldOfColumn(int j) {
     float g = j * fold;
-    float cg = (float)cos(g), sg = (float)sin(g);
-    float cf = (float)cos(fold), sf = (float)sin(fold);
+    float cg = (float)vxCos(g), sg = (float)vxSin(g);
+    float cf = (float)vxCos(fold), sf = (float)vxSin(fold);
     float shiftX = 0, shiftZ = 0;
     switch (j) {
       case -2: shiftX = 1.5f * cg - 0.5f - cf; shiftZ = -1.5f * sg - sf; break;

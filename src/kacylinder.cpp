@@ -33,7 +33,7 @@ class CylinderBuilder : public ShapeBuilder {
     heightScale = (float)Pi * frame.viewHeight / frame.viewWidth;
 
     // The camera distance follows the picture's arc, 2·halfAngle wide.
-    inputs->yaw = -(float)atan(YawPerWidth * r * frame.viewWidth / frame.focal);
+    inputs->yaw = -(float)vxAtan(YawPerWidth * r * frame.viewWidth / frame.focal);
     inputs->pitch = FinalPitch * r;
     inputs->sizeFactor = (float)(2 * Pi) * r / frame.viewWidth;
     followTurnedPoint(inputs, 1, turn);

@@ -36,7 +36,7 @@ class EllipsoidBuilder : public ShapeBuilder {
 
     inputs->yaw = 0;
     inputs->pitch = 0;
-    inputs->sizeFactor = (float)sqrt(Elongation * (2 * halfWidth) * (2 * halfHeight) /
+    inputs->sizeFactor = (float)vxSqrt(Elongation * (2 * halfWidth) * (2 * halfHeight) /
                                      (frame.viewWidth * frame.viewHeight));
     followTurnedPoint(inputs, 1, turn);
     setCentredBox(inputs, Elongation, Elongation, Elongation);

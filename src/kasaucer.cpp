@@ -31,7 +31,7 @@ class SaucerBuilder : public ShapeBuilder {
     float r = f.ramp, t = f.progress;
     alpha = r < 0.5f ? 2 * r * OpenAngle : OpenAngle;
     tilt = r < 0.5f ? 2 * r * TiltAngle : TiltAngle;
-    diagonal = (float)sqrt(f.viewWidth * f.viewWidth + f.viewHeight * f.viewHeight);
+    diagonal = (float)vxSqrt(f.viewWidth * f.viewWidth + f.viewHeight * f.viewHeight);
     float shorter = f.viewWidth < f.viewHeight ? f.viewWidth : f.viewHeight;
     enlargement = (1 - r) + r * diagonal / shorter;
     float g = t < 0.5f ? t * t : t - 0.25f;
@@ -41,7 +41,7 @@ class SaucerBuilder : public ShapeBuilder {
     // view's diagonal at the start.
     in->yaw = rampYaw(f);
     in->pitch = PitchAtRamp1 * r;
-    in->sizeFactor = 2 * enlargement / ((float)cos(alpha) * diagonal);
+    in->sizeFactor = 2 * enlargement / ((float)vxCos(alpha) * diagonal);
     for (int k = 0; k < 3; ++k) {
       in->centre[k] = 0;
       in->boxLow[k] = -1;
@@ -61,7 +61,7 @@ class SaucerBuilder : public ShapeBuilder {
   // half 1 is the same cap turned over, sharing the rim.
   void setFace(const TransitionFrame& f, int half) {
     CapSurface& s = faces[half];
-    double reach = tan((double)alpha);
+    double reach = vxTan((double)alpha);
 
     // Parameter rectangle and texel mapping, cut to the picture.
     s.uMin = s.vMin = -reach;
@@ -91,7 +91,7 @@ class SaucerBuilder : public ShapeBuilder {
 
     // Placement: the cap of the sphere of radius K whose rim of radius 1
     // lies in z = 0, spun about its axis and tipped over.
-    float k = 1 / (float)sin(alpha), kc = k * (float)cos(alpha);
+    float k = 1 / (float)vxSin(alpha), kc = k * (float)vxCos(alpha);
     float sign = half == 0 ? 1.0f : -1.0f;
     Mat4 shape = {{sign * k, 0, 0, 0,
                    0, k, 0, 0,

@@ -35,7 +35,7 @@ class SphereBuilder : public ShapeBuilder {
     inputs->yaw = 0;
     inputs->pitch = 0;
     inputs->sizeFactor =
-        2 * (float)sqrt(halfHeight * halfWidth / (frame.viewWidth * frame.viewHeight));
+        2 * (float)vxSqrt(halfHeight * halfWidth / (frame.viewWidth * frame.viewHeight));
     followTurnedPoint(inputs, 1, turn);
     setCentredBox(inputs, 1, 1, 1);
   }

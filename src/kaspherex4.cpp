@@ -49,10 +49,10 @@ class FourSpheresBuilder : public ShapeBuilder {
     inputs->yaw = 0;
     inputs->pitch = 0;
     inputs->sizeFactor =
-        4 * (float)sqrt(halfHeight * halfWidth / (frame.viewWidth * frame.viewHeight));
+        4 * (float)vxSqrt(halfHeight * halfWidth / (frame.viewWidth * frame.viewHeight));
     for (int k = 0; k < 3; ++k) inputs->centre[k] = 0;
-    float boxX = 2 * (float)sin(smaller(halfWidth, QuarterTurn));
-    float boxY = 2 * (float)sin(smaller(halfHeight, QuarterTurn));
+    float boxX = 2 * (float)vxSin(smaller(halfWidth, QuarterTurn));
+    float boxY = 2 * (float)vxSin(smaller(halfHeight, QuarterTurn));
     setCentredBox(inputs, boxX, boxY, boxX > boxY ? boxX : boxY);
   }
 
@@ -70,9 +70,9 @@ class FourSpheresBuilder : public ShapeBuilder {
   // the spheres drift apart along the view's diagonal, the faster the
   // farther the camera has receded.
   void placeAxes(const TransitionFrame& frame, bool tall, float heightPerWidth) {
-    float sag = 1 - (float)cos(halfWidth / 2);
-    axisX = (float)sin(smaller(halfWidth, QuarterTurn)) + sag;
-    axisY = (float)sin(smaller(halfHeight, QuarterTurn)) + sag * heightPerWidth;
+    float sag = 1 - (float)vxCos(halfWidth / 2);
+    axisX = (float)vxSin(smaller(halfWidth, QuarterTurn)) + sag;
+    axisY = (float)vxSin(smaller(halfHeight, QuarterTurn)) + sag * heightPerWidth;
     if (frame.progress > 0.5f) {
       float late = frame.progress - 0.5f;
       if (tall) {
@@ -118,10 +118,10 @@ class FourSpheresBuilder : public ShapeBuilder {
     float offsetY = lower ? -axisY : axisY;
     Mat4 base = {{0, 1, 0, offsetX,
                   0, 0, 1, offsetY,
-                  1, 0, 0, -(float)cos(halfWidth / 2),
+                  1, 0, 0, -(float)vxCos(halfWidth / 2),
                   0, 0, 0, 1}};
     float angle = left ? turn : -turn;
-    float s = (float)sin(angle), c = (float)cos(turn);
+    float s = (float)vxSin(angle), c = (float)vxCos(turn);
     Mat4 spinning = {{c, 0, s, (1 - c) * offsetX,
                       0, 1, 0, 0,
                       -s, 0, c, s * offsetX,

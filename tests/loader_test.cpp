@@ -8,6 +8,7 @@
 #include "shell/services.h"
 #include "tests/imagebuilder.h"
 #include "tests/plugintest.h"
+#include "vxmath/vxmath.h"
 
 using namespace aout;
 
@@ -190,9 +191,14 @@ TEST(LoaderTest, TextIsExecutableAndNotWritableAfterLoading) {
   EXPECT_EQ(protectionOf(l.module.dataRegion).substr(0, 3), "rw-");
 }
 
-TEST(LoaderTest, MathShimsKeepTheLibrarySemantics) {
-  EXPECT_DOUBLE_EQ(shimAtan2(1.0, 0.0), atan(1.0) * 2);
-  EXPECT_DOUBLE_EQ(shimAtan2(0.0, -1.0), atan(1.0) * 4);
+TEST(LoaderTest, MathServicesAreTheMathLibrary) {
+  typedef double (*Binary)(double, double);
+  Binary atan2Service = reinterpret_cast<Binary>(serviceNamed("_atan2"));
+  ASSERT_NE(atan2Service, nullptr);
+  EXPECT_EQ(atan2Service(1.0, 0.0), 0x1.921fb54442d18p+0);    // pi/2
+  EXPECT_EQ(atan2Service(0.0, -1.0), 0x1.921fb54442d18p+1);   // pi
+  EXPECT_EQ(serviceNamed("_sin"), reinterpret_cast<Service>(&vxSin));
+  EXPECT_EQ(serviceNamed("_floor"), reinterpret_cast<Service>(&vxFloor));
   EXPECT_EQ(serviceNamed("_printf"), nullptr);
 }
 

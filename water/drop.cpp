@@ -18,7 +18,7 @@ void DropWave::setup(const DropParameters& parameters, float progress, const Wat
   float p = sa * sa * fx * fx + f * f;
   float d = 4 * sa * sa - f * f * ca * ca;
   groundOffset = DropGroundScale * ca * p / d;
-  reach = DropGroundScale * sa * (float)sqrt(p * (4 + fx * fx * ca * ca)) / d;
+  reach = DropGroundScale * sa * (float)vxSqrt(p * (4 + fx * fx * ca * ca)) / d;
 
   // Spread: the ring grows from 2 Rm / K to 2 Rm
   spread = (growth - 1) * progress + 1;
@@ -29,22 +29,22 @@ void DropWave::setup(const DropParameters& parameters, float progress, const Wat
 
 float DropWave::distance(const WaterCamera& camera, float u, float v) const {
   GroundPoint g = groundPoint(camera, DropGroundScale, groundOffset, u, v);
-  return (float)sqrt(g.gx * g.gx + g.gy * g.gy);
+  return (float)vxSqrt(g.gx * g.gx + g.gy * g.gy);
 }
 
 DropSample DropWave::at(const WaterCamera& camera, float u, float v) const {
   GroundPoint g = groundPoint(camera, DropGroundScale, groundOffset, u, v);
   float gx = g.gx, gy = g.gy;
-  float d = (float)sqrt(gx * gx + gy * gy);
+  float d = (float)vxSqrt(gx * gx + gy * gy);
   // Inside the inner radius the wave is below 1e-17: calm, fully stream 1.
   if (d < innerRadius) return DropSample{0.0f, 0.0f, 1.0f};
 
   // The ring: q^2 E peaks on d = rOut, calm inside, fading outside
   float q = outerRadius / d;
   float q2 = q * q;
-  float e = (float)exp(-0.5 * q2 * q2);
+  float e = (float)vxExp(-0.5 * q2 * q2);
   float phase = q * spread;
-  float cq = (float)cos(phase), sq = (float)sin(phase);
+  float cq = (float)vxCos(phase), sq = (float)vxSin(phase);
   float eq = e * q2;
 
   DropSample sample;

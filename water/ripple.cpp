@@ -37,10 +37,10 @@ void RippleSurface::setup(const RippleParameters& parameters, float progress) {
   unsigned direction = (unsigned)parameters.direction;
   float theta = travelAngle[direction < 4 ? direction : 0];
   double theta1 = theta - HalfSpread, theta2 = theta + HalfSpread;
-  k1x = (float)(2 * Pi * cos(theta1));
-  k1y = (float)(2 * Pi * sin(theta1));
-  k2x = (float)(2 * Pi * cos(theta2));
-  k2y = (float)(2 * Pi * sin(theta2));
+  k1x = (float)(2 * Pi * vxCos(theta1));
+  k1y = (float)(2 * Pi * vxSin(theta1));
+  k2x = (float)(2 * Pi * vxCos(theta2));
+  k2y = (float)(2 * Pi * vxSin(theta2));
   phase = (float)(parameters.speed * 2 * Pi * progress);
 }
 
@@ -50,10 +50,10 @@ RippleSample RippleSurface::at(const WaterCamera& camera, float u, float v,
   GroundPoint g = groundPoint(camera, groundScale, 0.0f, u, v);
   float a1 = k1x * g.gx + k1y * g.gy - phase;
   float a2 = k2x * g.gx + k2y * g.gy - phase;
-  float c1 = (float)cos(a1), c2 = (float)cos(a2);
+  float c1 = (float)vxCos(a1), c2 = (float)vxCos(a2);
   RippleSample sample;
   sample.nx = -slope * (k1x * c1 + k2x * c2);
   sample.ny = -slope * (k1y * c1 + k2y * c2);
-  sample.shape = withShape ? (float)(sin(a1) + sin(a2)) : 0.0f;
+  sample.shape = withShape ? (float)(vxSin(a1) + vxSin(a2)) : 0.0f;
   return sample;
 }

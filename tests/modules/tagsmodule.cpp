@@ -11,7 +11,7 @@ char version[] = "$Id: tagsmodule.c,v 0.1 2001/03/22 10:00:00 vxfx Exp vxfx $";
 
 int action(const OpRequest* request, int extra) {
   if (request->code == 8) return extra;
-  if (request->code == 9) return (int)(atan2(1.0, 0.0) * 1e6);
+  if (request->code == 9) return (int)(vxAtan2(1.0, 0.0) * 1e6);
   return 100 + request->code;
 }
 
