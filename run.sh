@@ -3,7 +3,8 @@
 #   ./run.sh demo [DIR]   build, then render the demo reel of every effect into DIR (default out/)
 #   ./run.sh test         build, then run the test suite
 #   ./run.sh test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer
-# Installs what the build needs (g++-multilib, cmake) when it is missing.
+# Installs what the build and the tests need (g++-multilib, cmake, googletest,
+# 32-bit MPFR) when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,10 +15,15 @@ need_packages() {
   [ -e /usr/lib/gcc/x86_64-linux-gnu/12/32/libstdc++.so ] || \
     ls /usr/lib/gcc/*/*/32/libstdc++.so >/dev/null 2>&1 || missing+=(g++-multilib)
   [ -d /usr/src/googletest ] || missing+=(googletest)
+  # The math library's test compares it with MPFR, in the 32-bit build.
+  [ -e /usr/lib/i386-linux-gnu/libmpfr.so ] || missing+=(libmpfr-dev:i386 libgmp-dev:i386)
   if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}" >&2
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
+    case " ${missing[*]}" in
+      *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386 ;;
+    esac
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
   fi

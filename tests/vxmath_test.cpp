@@ -142,6 +142,8 @@ std::vector<Sample> trigonometricSamples() {
           {[](Arguments& a) { return a.anyFinite(); }, 50000}};
 }
 
+void PrintTo(const UnaryCase& c, std::ostream* out) { *out << c.name; }
+
 class MathAgainstMpfr : public ::testing::TestWithParam<UnaryCase> {};
 
 TEST_P(MathAgainstMpfr, WithinOneUlp) {
