@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <random>
+
 #include "runtime/operator.h"
 #include "tests/testhost.h"
 #include "water/drop.h"
@@ -240,6 +242,41 @@ TEST(SamplerTest, MixOfTwoFieldsIsTakenInLinearLight) {
   VideoPixel want;
   LinearToVideo(&want, &mean);
   EXPECT_EQ(memcmp(&got, &want, 4), 0);
+}
+
+// The converted copy is a faster route to the same values: every sampler
+// gives the same bits with and without it, at pixel centres, between them,
+// on the edges and far outside.
+TEST(SamplerTest, ConvertedFieldsSampleExactlyAsTheVideoPixels) {
+  const int sizes[][2] = {{5, 4}, {1, 3}, {4, 1}, {1, 1}};
+  std::mt19937 random(0x11ea);
+  std::uniform_real_distribution<float> spread(-2.0f, 7.0f);
+  for (const auto& size : sizes) {
+    SmallField a(size[0], size[1]), b(size[0], size[1]);
+    for (int y = 0; y < size[1]; ++y)
+      for (int x = 0; x < size[0]; ++x)
+        a.pixel(x, y) = videoWord(16 + random() % 220, 16 + random() % 225, 16 + random() % 225);
+    FieldView plainA = InitFieldView(&a.image), plainB = InitFieldView(&b.image);
+    FieldView fastA = plainA, fastB = plainB;
+    ConvertToLinear(&fastA);
+    ConvertToLinear(&fastB);
+    ASSERT_NE(fastA.linear, nullptr);
+    for (int n = 0; n < 2000; ++n) {
+      float x = spread(random), y = spread(random), t = spread(random) / 5;
+      EXPECT_EQ(sampleVideo(plainA, x, y), sampleVideo(fastA, x, y)) << x << ", " << y;
+      LinearRgb slow, fast;
+      SampleLinear(plainA, &slow, x, y);
+      SampleLinear(fastA, &fast, x, y);
+      EXPECT_EQ(memcmp(&slow, &fast, sizeof slow), 0) << x << ", " << y;
+      VideoPixel mixSlow, mixFast;
+      SampleMix(plainA, plainB, x, y, t, &mixSlow);
+      SampleMix(fastA, fastB, x, y, t, &mixFast);
+      EXPECT_EQ(memcmp(&mixSlow, &mixFast, 4), 0) << x << ", " << y << " at " << t;
+    }
+    ReleaseLinear(&fastA);
+    ReleaseLinear(&fastB);
+    EXPECT_EQ(fastA.linear, nullptr);
+  }
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ int main() {
     mpfr_sub(t.v, t.v, head.v, MPFR_RNDN);
   }
   printf("const double HalfPiRest = %a;\n", mpfr_get_d(t.v, MPFR_RNDN));
+  {
+    Big head(33);
+    mpfr_set(head.v, halfPi.v, MPFR_RNDZ);
+    mpfr_sub(t.v, halfPi.v, head.v, MPFR_RNDN);
+    printf("const double HalfPi1Rest = %a;   // pi/2 - HalfPi1\n", mpfr_get_d(t.v, MPFR_RNDN));
+  }
   printDouble("TwoOverPi", twoOverPi.v);
   printf("const DoubleDouble HalfPi = ");
   printPair(halfPi.v, ";\n");

@@ -78,10 +78,10 @@ double scaleBy(double x, int e) {
   return x * powerOfTwo(e);
 }
 
-double absolute(double x) { return fromBits(bitsOf(x) & ~SignBit); }
-double withSignOf(double magnitude, double sign) {
-  return fromBits((bitsOf(magnitude) & ~SignBit) | (bitsOf(sign) & SignBit));
-}
+// SSE2 bit operations: through memory, a double's halves would stall the
+// loads that follow on 32-bit x86.
+double absolute(double x) { return __builtin_fabs(x); }
+double withSignOf(double magnitude, double sign) { return __builtin_copysign(magnitude, sign); }
 
 // The integer nearest x, ties to even, for |x| < 2^51: adding 1.5 * 2^52
 // leaves no fraction bits.
@@ -136,12 +136,17 @@ struct Reduced {
   DoubleDouble r;
 };
 
-// For |x| < 2^20: n pi/2 subtracted in three exact 33-bit pieces and a
-// rest, each subtraction's rounding error kept, so that the closest
-// approaches of a double to a multiple of pi/2 keep their accuracy.
+// For |x| < 2^20: n pi/2 subtracted in two steps, an exact 33-bit piece
+// and the rest of pi/2 rounded to a double, which leaves an absolute error
+// below 2^-66. Where the result is small enough for that to matter (x near a
+// multiple of pi/2), the subtraction is done again with pi/2 in three exact
+// pieces and a rest, each rounding error kept.
 Reduced reduceMedium(double x) {
   double n = nearestInteger(x * TwoOverPi);
   double a = x - n * HalfPi1;   // exact: n < 2^20 and a is small
+  double tail = n * HalfPi1Rest;
+  double hi = a - tail;
+  if (absolute(hi) > 0x1p-10) return {(int)n, {hi, (a - hi) - tail}};
   DoubleDouble s = twoSum(a, -n * HalfPi2);
   DoubleDouble t = twoSum(s.hi, -n * HalfPi3);
   DoubleDouble u = twoSum(t.hi, -n * HalfPiRest);
@@ -152,7 +157,7 @@ Reduced reduceMedium(double x) {
 // x 2/pi mod 4 is formed in integers from the eight words of 2/pi whose
 // products with M reach between the units' bit and 2^-190 (the words before
 // them only add multiples of 4).
-Reduced reduceHuge(double x) {
+__attribute__((noinline)) Reduced reduceHuge(double x) {
   uint64_t bits = bitsOf(x);
   int e = (int)((bits >> 52) & 0x7ff) - 1075;   // x = M 2^e, e >= -32
   uint64_t m = (bits & 0xfffffffffffffull) | 0x10000000000000ull;
@@ -215,7 +220,7 @@ Reduced reduceHuge(double x) {
   return {quadrant & 3, {sign * r.hi, sign * r.lo}};
 }
 
-Reduced reduce(double x) {
+inline __attribute__((always_inline)) Reduced reduce(double x) {
   double a = absolute(x);
   if (a <= 0.78539816339744830962) return {0, {x, 0.0}};   // |x| <= pi/4 already
   return a < 0x1p20 ? reduceMedium(x) : reduceHuge(x);
@@ -231,7 +236,7 @@ const double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
              C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
 
 // sin(hi + lo) as the pair hi + (a small correction).
-DoubleDouble sinKernel(DoubleDouble x) {
+inline __attribute__((always_inline)) DoubleDouble sinKernel(DoubleDouble x) {
   double z = x.hi * x.hi, v = z * x.hi;
   double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)));
   double tail = -((z * (0.5 * x.lo - v * r) - x.lo) - v * S1);
@@ -239,7 +244,7 @@ DoubleDouble sinKernel(DoubleDouble x) {
 }
 
 // cos(hi + lo) as the pair w + (a small correction), w = 1 - hi^2/2.
-DoubleDouble cosKernel(DoubleDouble x) {
+inline __attribute__((always_inline)) DoubleDouble cosKernel(DoubleDouble x) {
   double z = x.hi * x.hi;
   double r = z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6)))));
   double half = 0.5 * z, w = 1.0 - half;

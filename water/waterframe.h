@@ -41,8 +41,10 @@ int renderWater(const OpRequest* request, const ModuleIdentity& module, int stre
   }
 
   WaterField field;
-  for (int stream = 0; stream < streams; ++stream)
+  for (int stream = 0; stream < streams; ++stream) {
     field.input[stream] = InitFieldView(inputs[stream]);
+    ConvertToLinear(&field.input[stream]);
+  }
   int width = field.input[0].width, height = field.input[0].height;
   field.progress = effectProgress(request);
   field.camera = makeWaterCamera(width, height, lineScale(request), sinTilt, cosTilt);
@@ -57,6 +59,9 @@ int renderWater(const OpRequest* request, const ModuleIdentity& module, int stre
       effect.pixel(field, viewU(field.camera, i), v, i, j, row + i);
   }
 
-  for (int stream = 0; stream < streams; ++stream) opFreeImage(inputs[stream]);
+  for (int stream = 0; stream < streams; ++stream) {
+    ReleaseLinear(&field.input[stream]);
+    opFreeImage(inputs[stream]);
+  }
   return opPutField(output);
 }

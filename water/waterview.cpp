@@ -10,6 +10,8 @@ FieldView InitFieldView(const OpImage* image) {
   view.width = image->width;
   view.height = image->height;
   view.strideBytes = stride * 4;
+  view.linear = nullptr;
+  view.linearBlock = nullptr;
   return view;
 }
 
@@ -31,67 +33,103 @@ Tap tapAt(float coordinate, int size) {
   return Tap{index, f - index};
 }
 
-void lerp(LinearRgb* out, const LinearRgb& a, const LinearRgb& b, float w) {
-  out->red = a.red + (b.red - a.red) * w;
-  out->green = a.green + (b.green - a.green) * w;
-  out->blue = a.blue + (b.blue - a.blue) * w;
-}
+// Red, green, blue and a zero: one pixel in linear light, which SSE2 lerps
+// lane by lane with the same single operations as one channel at a time.
+typedef float Linear4 __attribute__((vector_size(16)));
+
+Linear4 lerp(Linear4 a, Linear4 b, float w) { return a + (b - a) * w; }
 
 const VideoPixel* pixelAt(const FieldView& view, int i, int j) {
   return (const VideoPixel*)(view.origin + j * view.strideBytes + i * 4);
 }
 
+Linear4 toLinear4(const VideoPixel* pixel) {
+  LinearRgb c;
+  VideoToLinear(&c, pixel);
+  return Linear4{c.red, c.green, c.blue, 0.0f};
+}
+
+Linear4 linearAt(const FieldView& view, int i, int j) {
+  if (view.linear) return *(const Linear4*)(view.linear + 4 * (j * view.width + i));
+  return toLinear4(pixelAt(view, i, j));
+}
+
+LinearRgb toLinearRgb(Linear4 c) { return LinearRgb{c[0], c[1], c[2]}; }
+
 // The interpolated colour, or null when the point clamps to one pixel both
 // ways, which *corner then names.
-bool interpolate(const FieldView& view, float x, float y, LinearRgb* out,
+bool interpolate(const FieldView& view, float x, float y, Linear4* out,
                  const VideoPixel** corner) {
   Tap tx = tapAt(x, view.width), ty = tapAt(y, view.height);
-  const VideoPixel* p00 = pixelAt(view, tx.index, ty.index);
-  bool right = tx.index + 1 < view.width, below = ty.index + 1 < view.height;
-  *corner = p00;
+  int i = tx.index, j = ty.index;
+  bool right = i + 1 < view.width, below = j + 1 < view.height;
+  *corner = pixelAt(view, i, j);
   if (!right && !below) return false;
-  LinearRgb c00, c10, c01;
-  VideoToLinear(&c00, p00);
+  Linear4 c00 = linearAt(view, i, j);
   if (right && below) {
-    LinearRgb c11, top, bottom;
-    VideoToLinear(&c10, p00 + 1);
-    VideoToLinear(&c01, pixelAt(view, tx.index, ty.index + 1));
-    VideoToLinear(&c11, pixelAt(view, tx.index + 1, ty.index + 1));
-    lerp(&top, c00, c10, tx.weight);
-    lerp(&bottom, c01, c11, tx.weight);
-    lerp(out, top, bottom, ty.weight);
+    Linear4 top = lerp(c00, linearAt(view, i + 1, j), tx.weight);
+    Linear4 bottom = lerp(linearAt(view, i, j + 1), linearAt(view, i + 1, j + 1), tx.weight);
+    *out = lerp(top, bottom, ty.weight);
   } else if (below) {
-    VideoToLinear(&c01, pixelAt(view, tx.index, ty.index + 1));
-    lerp(out, c00, c01, ty.weight);
+    *out = lerp(c00, linearAt(view, i, j + 1), ty.weight);
   } else {
-    VideoToLinear(&c10, p00 + 1);
-    lerp(out, c00, c10, tx.weight);
+    *out = lerp(c00, linearAt(view, i + 1, j), tx.weight);
   }
   return true;
 }
 
 }  // namespace
 
+void ConvertToLinear(FieldView* view) {
+  if (view->width <= 0 || view->height <= 0) return;
+  uint64_t bytes = (uint64_t)view->width * (uint64_t)view->height * sizeof(Linear4);
+  if (bytes > 0x40000000u) return;   // 1 GiB: more than a field needs
+  void* block = malloc((VxSize)bytes + sizeof(Linear4));
+  if (!block) return;
+  // Aligned for SSE2 loads, whatever alignment the malloc service keeps.
+  Linear4* linear = (Linear4*)(((VxAddress)block + sizeof(Linear4) - 1) & ~(VxAddress)(sizeof(Linear4) - 1));
+  Linear4* to = linear;
+  for (int j = 0; j < view->height; ++j) {
+    const VideoPixel* from = pixelAt(*view, 0, j);
+    for (int i = 0; i < view->width; ++i) *to++ = toLinear4(from + i);
+  }
+  view->linear = (const float*)linear;
+  view->linearBlock = block;
+}
+
+void ReleaseLinear(FieldView* view) {
+  free(view->linearBlock);
+  view->linear = nullptr;
+  view->linearBlock = nullptr;
+}
+
 void SampleLinear(const FieldView& view, LinearRgb* out, float x, float y) {
   const VideoPixel* corner;
-  if (!interpolate(view, x, y, out, &corner)) VideoToLinear(out, corner);
+  Linear4 colour;
+  if (interpolate(view, x, y, &colour, &corner))
+    *out = toLinearRgb(colour);
+  else
+    VideoToLinear(out, corner);
 }
 
 void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y) {
   const VideoPixel* corner;
-  LinearRgb colour;
-  if (interpolate(view, x, y, &colour, &corner))
-    LinearToVideo(out, &colour);
-  else
+  Linear4 colour;
+  if (interpolate(view, x, y, &colour, &corner)) {
+    LinearRgb c = toLinearRgb(colour);
+    LinearToVideo(out, &c);
+  } else {
     *out = *corner;
+  }
 }
 
 void SampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
                VideoPixel* out) {
-  LinearRgb a, b, mixed;
+  LinearRgb a, b;
   SampleLinear(from, &a, x, y);
   SampleLinear(to, &b, x, y);
-  lerp(&mixed, a, b, t);
+  LinearRgb mixed = toLinearRgb(lerp(Linear4{a.red, a.green, a.blue, 0.0f},
+                                     Linear4{b.red, b.green, b.blue, 0.0f}, t));
   LinearToVideo(out, &mixed);
 }
 

@@ -13,9 +13,20 @@ struct FieldView {
   const uint8_t* origin;   // first active pixel
   int width, height;       // active size, pixels
   int strideBytes;         // from one row to the next
+  // The active area in linear light, four floats a pixel (red, green, blue,
+  // 0), width pixels a row; null where the samplers convert as they read.
+  const float* linear;
+  void* linearBlock;       // what the malloc service gave for it
 };
 
 FieldView InitFieldView(const OpImage* image);
+
+// Converts the view's pixels to linear light once, so that the samplers read
+// four floats instead of converting four pixels for every sample: the same
+// values, fetched faster. Without memory for it (or for a size it could not
+// count) the view stays as it was and the samplers convert as they go.
+void ConvertToLinear(FieldView* view);
+void ReleaseLinear(FieldView* view);
 
 // Bilinear samples at (x, y) in pixel coordinates (pixel (i, j) covers
 // [i, i+1) x [j, j+1)); points outside the pixel centres are clamped to the
