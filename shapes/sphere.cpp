@@ -6,7 +6,7 @@
 #include "shapes/sphere.h"
 
 void SphereSurface::point(Vec4* out, float u, float v) {
-  Turn around = turnOf(u), up = turnOf(v);
+  Turn around = turns_.of(u), up = turns_.of(v);
   float cosV = (float)up.cos;
   out->x = (float)(around.cos * cosV);
   out->y = (float)(around.sin * cosV);

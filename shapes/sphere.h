@@ -49,6 +49,37 @@ inline Turn turnOf(double angle) {
   return Turn{(1 - t2) / (1 + t2), 2 * t / (1 + t2)};
 }
 
+// turnOf with a memory: the render loop asks for the same few hundred grid
+// angles over and over (every row repeats the columns' angles, every vertex
+// of a row its row's angle, shading the vertex's own), and a tangent costs
+// more than the look-up. The angles are floats, so the float's bits pick
+// the slot. Each surface keeps its own, so nothing is shared between
+// renders.
+class TurnMemo {
+ public:
+  TurnMemo() {
+    for (Entry& e : entries_) e.angle = -__builtin_inff();   // no grid angle is -inf
+  }
+  Turn of(float angle) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &angle, sizeof bits);
+    Entry& e = entries_[(bits * 2654435761u) >> (32 - SlotBits)];
+    if (!(e.angle == angle)) {
+      e.angle = angle;
+      e.turn = turnOf(angle);
+    }
+    return e.turn;
+  }
+
+ private:
+  static const int SlotBits = 9;
+  struct Entry {
+    float angle;
+    Turn turn;
+  };
+  Entry entries_[1 << SlotBits];
+};
+
 // atan2(y, x), and 0 on the axis where the angle is undefined.
 inline float angleAround(long double y, long double x) {
   if (x == 0 && y == 0) return 0.0f;
@@ -63,6 +94,9 @@ class SphereSurface : public Surface {
   // Both points where the line meets the sphere, or none when it misses.
   // A line that only touches the sphere gives two equal pairs.
   int intersect(float* hits, const Vec4* p, const Vec4* q) override;
+
+ private:
+  TurnMemo turns_;
 };
 
 // placement = rows (sin turn, cos turn, 0, 0), (0, 0, stretch, lift),

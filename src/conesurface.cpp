@@ -8,12 +8,12 @@
 
 void ConeSurface::point(Vec4* out, float u, float v) {
   float radius = 1.0f - v;
-  Turn around = turnOf(u);
+  Turn around = turns_.of(u);
   *out = Vec4{(float)(radius * around.cos), (float)(radius * around.sin), v, 1.0f};
 }
 
 void ConeSurface::tangentPlane(Vec4* out, float u, float) {
-  Turn around = turnOf(u);
+  Turn around = turns_.of(u);
   *out = Vec4{(float)around.cos, (float)around.sin, 1.0f, -1.0f};
 }
 

@@ -7,12 +7,12 @@
 #include "src/cylindersurface.h"
 
 void CylinderSurface::point(Vec4* out, float u, float v) {
-  Turn around = turnOf(u);
+  Turn around = turns_.of(u);
   *out = Vec4{(float)around.cos, (float)around.sin, v, 1.0f};
 }
 
 void CylinderSurface::tangentPlane(Vec4* out, float u, float) {
-  Turn around = turnOf(u);
+  Turn around = turns_.of(u);
   *out = Vec4{(float)around.cos, (float)around.sin, 0.0f, -1.0f};
 }
 

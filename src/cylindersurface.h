@@ -15,4 +15,7 @@ class CylinderSurface : public Surface {
   // pairs. A line parallel to the axis, or farther than 1 from it, meets
   // nothing; a line touching the cylinder gives two equal pairs.
   int intersect(float* hits, const Vec4* p, const Vec4* q) override;
+
+ private:
+  TurnMemo turns_;
 };

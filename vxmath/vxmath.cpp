@@ -8,8 +8,8 @@
 //   sin, cos, tan  x = n pi/2 + r: three 33-bit pieces of pi/2 for |x| < 2^20,
 //                  2/pi word by word in integers above; Taylor-like kernels
 //                  on |r| <= pi/4; tan divides the two kernels in pairs.
-//   atan, asin,    one core: atan(u) for u in [0, 1] = atan(k/64) +
-//   atan2          atan((u - c)/(1 + u c)), whose argument is below 1/128.
+//   atan, asin,    one core: atan(y/x) for 0 <= y <= x, the series for
+//   atan2          small quotients, else atan(k/64) + atan((y - c x)/(x + c y)).
 //   exp            x = (64... steps) k ln2/128 + r, 2^(k/128) from a table.
 //   log            x = 2^e m, m near 1 + j/128, log m = log c_j + log1p(r).
 #include "vxmath/vxmath.h"
@@ -251,27 +251,24 @@ inline __attribute__((always_inline)) DoubleDouble cosKernel(DoubleDouble x) {
   return fastTwoSum(w, ((1.0 - w) - half) + (z * r - x.hi * x.lo));
 }
 
-// sin and cos of hi + lo as pairs good to about 2^-60, for tan's quotient:
-// the leading terms r^3 S1 and r^2/2 are formed exactly, the rest rounds
-// far below an ulp.
-DoubleDouble sinPair(DoubleDouble x) {
+// tan(hi + lo) for |hi| <= pi/4, or -1/tan for the odd quadrants: sine and
+// cosine as pairs good to about 2^-56 relative, sharing x^2 formed exactly
+// (its rounding would otherwise reach the cosine's leading term), then
+// divided as pairs so that the quotient rounds once.
+double tanOfReduced(DoubleDouble x, bool odd) {
   DoubleDouble z = twoProduct(x.hi, x.hi);
-  DoubleDouble cube = twoProduct(z.hi, x.hi);
-  DoubleDouble first = twoProduct(cube.hi, S1);
-  double zz = z.hi;
-  double rest = cube.hi * zz * (S2 + zz * (S3 + zz * (S4 + zz * (S5 + zz * S6))));
-  double shift = x.lo * (1 - 0.5 * zz);   // sin(x + lo) = sin x + lo cos x
-  DoubleDouble s = fastTwoSum(x.hi, first.hi);
-  return fastTwoSum(s.hi, s.lo + first.lo + (cube.lo + z.lo * x.hi) * S1 + rest + shift);
-}
-
-DoubleDouble cosPair(DoubleDouble x) {
-  DoubleDouble z = twoProduct(x.hi, x.hi);
-  DoubleDouble w = fastTwoSum(1.0, -0.5 * z.hi);
-  double zz = z.hi;
-  double rest = zz * zz * (C1 + zz * (C2 + zz * (C3 + zz * (C4 + zz * (C5 + zz * C6)))));
-  double shift = -x.lo * x.hi;   // cos(x + lo) = cos x - lo sin x
-  return fastTwoSum(w.hi, w.lo - 0.5 * z.lo + rest + shift);
+  double zz = z.hi, cube = zz * x.hi;
+  double sinTail = cube * (S1 + zz * (S2 + zz * (S3 + zz * (S4 + zz * (S5 + zz * S6))))) +
+                   z.lo * x.hi * S1 + x.lo * (1 - 0.5 * zz);   // sin(x + lo) = sin x + lo cos x
+  DoubleDouble sine = fastTwoSum(x.hi, sinTail);
+  DoubleDouble w = fastTwoSum(1.0, -0.5 * zz);
+  double cosTail = w.lo - 0.5 * z.lo +
+                   zz * zz * (C1 + zz * (C2 + zz * (C3 + zz * (C4 + zz * (C5 + zz * C6))))) -
+                   x.lo * x.hi;   // cos(x + lo) = cos x - lo sin x
+  DoubleDouble cosine = fastTwoSum(w.hi, cosTail);
+  DoubleDouble q = odd ? divide(cosine, sine) : divide(sine, cosine);
+  double result = q.hi + q.lo;
+  return odd ? -result : result;
 }
 
 }  // namespace
@@ -302,13 +299,7 @@ double vxTan(double x) {
   if (absolute(x) < 0x1p-27) return x;
   if (!(absolute(x) < Infinity)) return x - x;
   Reduced a = reduce(x);
-  DoubleDouble s = sinPair(a.r), c = cosPair(a.r);
-  if (a.quadrant & 1) {
-    DoubleDouble q = divide(c, s);
-    return -(q.hi + q.lo);
-  }
-  DoubleDouble q = divide(s, c);
-  return q.hi + q.lo;
+  return tanOfReduced(a.r, a.quadrant & 1);
 }
 
 }  // extern "C"
@@ -317,23 +308,35 @@ namespace {
 
 // --- atan, asin, atan2 ------------------------------------------------------
 
-// atan(u) for u = hi + lo in [0, 1]: atan(c) from the table for c = k/64
-// nearest u, plus atan(t) for t = (u - c) / (1 + u c), |t| <= 1/128, whose
-// series converges to 2^-70 in five terms.
-DoubleDouble atanCore(DoubleDouble u) {
-  int k = (int)(u.hi * AtanSteps + 0.5);
+// atan(y / x) for pairs 0 <= y <= x, x > 0. Small quotients take the
+// series directly (|u| < 1/8: ten terms reach 2^-58), with u formed to a
+// pair so that the division's rounding does not reach the result. Larger
+// ones take atan(c) from the table for c = k/64 nearest the quotient, plus
+// atan(t) for t = (y - c x) / (x + c y), |t| <= 1/128: t's own rounding
+// (a few parts in 2^53) is then scaled down by t / atan(c) <= 1/15.
+const double SmallQuotient = 0.125;
+
+DoubleDouble atanOfQuotient(DoubleDouble y, DoubleDouble x) {
+  double u = y.hi / x.hi;
+  if (u < SmallQuotient) {
+    DoubleDouble p = twoProduct(u, x.hi);
+    double lo = (((y.hi - p.hi) - p.lo) + (y.lo - u * x.lo)) / x.hi;
+    double u2 = u * u;
+    double series = u * u2 * (-1.0 / 3 + u2 * (1.0 / 5 + u2 * (-1.0 / 7 + u2 * (1.0 / 9 +
+                    u2 * (-1.0 / 11 + u2 * (1.0 / 13 + u2 * (-1.0 / 15 + u2 * (1.0 / 17 +
+                    u2 * (-1.0 / 19)))))))));
+    return fastTwoSum(u, lo + series);
+  }
+  int k = (int)(u * AtanSteps + 0.5);
   if (k > AtanSteps) k = AtanSteps;
   double c = k * (1.0 / AtanSteps);
-  double top = u.hi - c;   // exact: u.hi is within 1/128 of c
-  DoubleDouble p = twoProduct(u.hi, c);   // exact: c has 7 bits
-  DoubleDouble d = fastTwoSum(1.0, p.hi);
-  DoubleDouble t = divide({top, u.lo}, {d.hi, d.lo + p.lo + u.lo * c});
-  double t2 = t.hi * t.hi;
-  double series = t.hi * t2 *
-      (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9))));
+  DoubleDouble p = twoProduct(c, x.hi);
+  double top = ((y.hi - p.hi) - p.lo) + (y.lo - c * x.lo);   // y.hi - p.hi is exact
+  double t = top / (x.hi + (c * y.hi + (x.lo + c * y.lo)));
+  double t2 = t * t;
+  double series = t + t * t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9))));
   DoubleDouble table = AtanTable[k];
-  DoubleDouble s = twoSum(table.hi, t.hi);
-  return fastTwoSum(s.hi, s.lo + table.lo + t.lo + series);
+  return fastTwoSum(table.hi, table.lo + series);
 }
 
 // pi/2 - a, for a in [0, pi/2].
@@ -348,8 +351,6 @@ DoubleDouble piMinus(DoubleDouble a) {
   return fastTwoSum(s.hi, s.lo + Pi.lo - a.lo);
 }
 
-// 1/a as a pair, for 1 < a < 2^995.
-DoubleDouble reciprocal(double a) { return divide({1.0, 0.0}, {a, 0.0}); }
 
 }  // namespace
 
@@ -360,7 +361,8 @@ double vxAtan(double x) {
   if (a != a) return x + x;
   if (a < 0x1p-27) return x;   // atan x = x within half an ulp
   if (a > 0x1p60) return withSignOf(HalfPi.hi, x);
-  DoubleDouble v = a <= 1.0 ? atanCore({a, 0.0}) : halfPiMinus(atanCore(reciprocal(a)));
+  DoubleDouble v = a <= 1.0 ? atanOfQuotient({a, 0.0}, {1.0, 0.0})
+                            : halfPiMinus(atanOfQuotient({1.0, 0.0}, {a, 0.0}));
   return withSignOf(v.hi + v.lo, x);
 }
 
@@ -375,16 +377,15 @@ double vxAsin(double x) {
   double root = vxSqrt(rest.hi);
   DoubleDouble rootSquare = twoProduct(root, root);
   DoubleDouble s = {root, root > 0 ? ((rest.hi - rootSquare.hi) - rootSquare.lo + restLo) / (2 * root) : 0.0};
-  DoubleDouble v = a <= 0.70710678118654752
-      ? atanCore(divide({a, 0.0}, s))
-      : halfPiMinus(atanCore(divide(s, {a, 0.0})));
+  DoubleDouble v = a <= 0.70710678118654752 ? atanOfQuotient({a, 0.0}, s)
+                                             : halfPiMinus(atanOfQuotient(s, {a, 0.0}));
   return withSignOf(v.hi + v.lo, x);
 }
 
 double vxAtan2(double y, double x) {
   if (x != x || y != y) return x + y;
   double ay = absolute(y), ax = absolute(x);
-  bool left = bitsOf(x) & SignBit;   // x < 0 or x = -0
+  bool left = __builtin_signbit(x);   // x < 0 or x = -0
   // Zeros and infinities, where the quotient says nothing.
   if (ay == 0) return withSignOf(left ? Pi.hi : 0.0, y);
   if (ax == 0) return withSignOf(HalfPi.hi, y);
@@ -396,17 +397,16 @@ double vxAtan2(double y, double x) {
   }
   // Quotients too small to matter beside pi/2 or pi, or too small to be
   // formed as a pair: atan t = t for t < 2^-60.
-  int gap = biasedExponent(ay) - biasedExponent(ax);
-  if (gap > 62) return withSignOf(HalfPi.hi, y);
-  if (gap < -62) return left ? withSignOf(Pi.hi, y) : y / x;
+  if (ay > ax * 0x1p62) return withSignOf(HalfPi.hi, y);
+  if (ay < ax * 0x1p-62) return left ? withSignOf(Pi.hi, y) : y / x;
   // Both scaled by one power of two, so that the pair arithmetic neither
   // overflows nor underflows.
   double larger = ay > ax ? ay : ax;
   double scale = larger > 0x1p500 ? 0x1p-600 : larger < 0x1p-500 ? 0x1p600 : 1.0;
   ay *= scale;
   ax *= scale;
-  DoubleDouble v = ay <= ax ? atanCore(divide({ay, 0.0}, {ax, 0.0}))
-                            : halfPiMinus(atanCore(divide({ax, 0.0}, {ay, 0.0})));
+  DoubleDouble v = ay <= ax ? atanOfQuotient({ay, 0.0}, {ax, 0.0})
+                            : halfPiMinus(atanOfQuotient({ax, 0.0}, {ay, 0.0}));
   if (left) v = piMinus(v);
   return withSignOf(v.hi + v.lo, y);
 }
