@@ -69,16 +69,6 @@ void mat4Multiply(Mat4* out, const Mat4* a, const Mat4* b) {
   *out = result;
 }
 
-void mat4Transform(Vec4* out, const Mat4* m, const Vec4* p) {
-  const double in[4] = {p->x, p->y, p->z, p->w};
-  float result[4];
-  for (int r = 0; r < 4; ++r) {
-    double sum = 0.0;
-    for (int c = 0; c < 4; ++c) sum += at(m, r, c) * in[c];
-    result[r] = (float)sum;
-  }
-  *out = Vec4{result[0], result[1], result[2], result[3]};
-}
 
 double dot4(const Vec4* a, const Vec4* b) {
   return (double)a->x * b->x + (double)a->y * b->y + (double)a->z * b->z +

@@ -19,7 +19,21 @@ struct Mat4 {
 
 void mat4Identity(Mat4* m);
 void mat4Multiply(Mat4* out, const Mat4* a, const Mat4* b);   // out = a·b
-void mat4Transform(Vec4* out, const Mat4* m, const Vec4* p);  // out = m·p
+// out = m·p: each row's sum formed in double, column by column, and rounded
+// to float once. Inline, and two rows at a time in SSE2 (the same exact
+// products and the same additions in the same order, lane by lane): the
+// visibility test transforms every grid vertex into every surface.
+inline void mat4Transform(Vec4* out, const Mat4* m, const Vec4* p) {
+  typedef double RowPair __attribute__((vector_size(16)));
+  const float* a = m->m;
+  const double in[4] = {p->x, p->y, p->z, p->w};
+  RowPair upper = {0.0, 0.0}, lower = {0.0, 0.0};   // rows 0 and 1, rows 2 and 3
+  for (int c = 0; c < 4; ++c) {
+    upper += RowPair{a[c], a[4 + c]} * in[c];
+    lower += RowPair{a[8 + c], a[12 + c]} * in[c];
+  }
+  *out = Vec4{(float)upper[0], (float)upper[1], (float)lower[0], (float)lower[1]};
+}
 double dot4(const Vec4* a, const Vec4* b);
 double dot3(const Vec4* a, const Vec4* b);   // ignores w
 double mat4Determinant(const Mat4* m);
