@@ -141,7 +141,7 @@ struct Reduced {
 // below 2^-66. Where the result is small enough for that to matter (x near a
 // multiple of pi/2), the subtraction is done again with pi/2 in three exact
 // pieces and a rest, each rounding error kept.
-Reduced reduceMedium(double x) {
+inline __attribute__((always_inline)) Reduced reduceMedium(double x) {
   double n = nearestInteger(x * TwoOverPi);
   double a = x - n * HalfPi1;   // exact: n < 2^20 and a is small
   double tail = n * HalfPi1Rest;

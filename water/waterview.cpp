@@ -49,7 +49,7 @@ Linear4 toLinear4(const VideoPixel* pixel) {
   return Linear4{c.red, c.green, c.blue, 0.0f};
 }
 
-Linear4 linearAt(const FieldView& view, int i, int j) {
+inline __attribute__((always_inline)) Linear4 linearAt(const FieldView& view, int i, int j) {
   if (view.linear) return *(const Linear4*)(view.linear + 4 * (j * view.width + i));
   return toLinear4(pixelAt(view, i, j));
 }
