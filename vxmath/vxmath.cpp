@@ -252,15 +252,20 @@ inline __attribute__((always_inline)) DoubleDouble cosKernel(DoubleDouble x) {
 }
 
 // tan(hi + lo) for |hi| <= pi/4, or -1/tan for the odd quadrants: sine and
-// cosine as pairs good to about 2^-56 relative, sharing x^2 formed exactly
-// (its rounding would otherwise reach the cosine's leading term), then
-// divided as pairs so that the quotient rounds once.
+// cosine as pairs good to about 2^-60 relative, sharing x^2 formed exactly;
+// the sine's leading term x^3 S1 is formed exactly too, since tan passes
+// any relative error of its parts straight on. Then divided as pairs, so
+// that the quotient rounds once.
 double tanOfReduced(DoubleDouble x, bool odd) {
   DoubleDouble z = twoProduct(x.hi, x.hi);
-  double zz = z.hi, cube = zz * x.hi;
-  double sinTail = cube * (S1 + zz * (S2 + zz * (S3 + zz * (S4 + zz * (S5 + zz * S6))))) +
-                   z.lo * x.hi * S1 + x.lo * (1 - 0.5 * zz);   // sin(x + lo) = sin x + lo cos x
-  DoubleDouble sine = fastTwoSum(x.hi, sinTail);
+  double zz = z.hi;
+  DoubleDouble cube = twoProduct(zz, x.hi);
+  DoubleDouble first = twoProduct(cube.hi, S1);
+  double rest = cube.hi * zz * (S2 + zz * (S3 + zz * (S4 + zz * (S5 + zz * S6))));
+  double shift = x.lo * (1 - 0.5 * zz);   // sin(x + lo) = sin x + lo cos x
+  DoubleDouble lead = fastTwoSum(x.hi, first.hi);
+  DoubleDouble sine = fastTwoSum(
+      lead.hi, lead.lo + first.lo + (cube.lo + z.lo * x.hi) * S1 + rest + shift);
   DoubleDouble w = fastTwoSum(1.0, -0.5 * zz);
   double cosTail = w.lo - 0.5 * z.lo +
                    zz * zz * (C1 + zz * (C2 + zz * (C3 + zz * (C4 + zz * (C5 + zz * C6))))) -
