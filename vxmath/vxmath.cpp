@@ -119,6 +119,16 @@ DoubleDouble twoProduct(double a, double b) {
   return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
 
+// c * b = p + e exactly, when c has at most 26 significant bits (c = k/64):
+// c needs no splitting.
+DoubleDouble twoProductShort(double c, double b) {
+  double p = c * b;
+  DoubleDouble y = split(b);
+  return {p, (c * y.hi - p) + c * y.lo};
+}
+
+double squareRoot(double x) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(x), _mm_set_sd(x))); }
+
 // n / d, both pairs, to about 100 bits.
 DoubleDouble divide(DoubleDouble n, DoubleDouble d) {
   double q = n.hi / d.hi;
@@ -335,7 +345,7 @@ DoubleDouble atanOfQuotient(DoubleDouble y, DoubleDouble x) {
   int k = (int)(u * AtanSteps + 0.5);
   if (k > AtanSteps) k = AtanSteps;
   double c = k * (1.0 / AtanSteps);
-  DoubleDouble p = twoProduct(c, x.hi);
+  DoubleDouble p = twoProductShort(c, x.hi);
   double top = ((y.hi - p.hi) - p.lo) + (y.lo - c * x.lo);   // y.hi - p.hi is exact
   double t = top / (x.hi + (c * y.hi + (x.lo + c * y.lo)));
   double t2 = t * t;
@@ -379,7 +389,7 @@ double vxAsin(double x) {
   DoubleDouble square = twoProduct(a, a);
   DoubleDouble rest = fastTwoSum(1.0, -square.hi);   // exact near a = 1
   double restLo = rest.lo - square.lo;
-  double root = vxSqrt(rest.hi);
+  double root = squareRoot(rest.hi);
   DoubleDouble rootSquare = twoProduct(root, root);
   DoubleDouble s = {root, root > 0 ? ((rest.hi - rootSquare.hi) - rootSquare.lo + restLo) / (2 * root) : 0.0};
   DoubleDouble v = a <= 0.70710678118654752 ? atanOfQuotient({a, 0.0}, s)
@@ -476,7 +486,7 @@ double vxLog(double x) {
   return t.hi + (s.lo + t.lo + e * Ln2Tail + entry.minusLog.lo + p.lo + series);
 }
 
-double vxSqrt(double x) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(x), _mm_set_sd(x))); }
+double vxSqrt(double x) { return squareRoot(x); }
 
 // floor and ceil from the nearest integer, which SSE2 forms by adding and
 // taking away 2^52; values from 2^52 up, infinities and NaN are their own.
