@@ -72,7 +72,7 @@ class TurnMemo {
   }
 
  private:
-  static const int SlotBits = 9;
+  static const int SlotBits = 11;
   struct Entry {
     float angle;
     Turn turn;
