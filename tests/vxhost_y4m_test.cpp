@@ -41,7 +41,7 @@ TEST(vxhostY4mHeader, DefaultsAndRoundTrip) {
   ASSERT_TRUE(parseY4mHeader("YUV4MPEG2 W8 H6", f).ok());
   EXPECT_EQ(f.rate.num, 25);
   EXPECT_EQ(f.interlace, Interlace::Progressive);
-  EXPECT_STREQ(f.chroma->tag, "444");
+  EXPECT_STREQ(f.chroma->tag, "420jpeg");   // no C tag: 4:2:0, as ffmpeg writes it
   f.interlace = Interlace::TopFirst;
   f.chroma = findChroma("422");
   EXPECT_EQ(formatY4mHeader(f), "YUV4MPEG2 W8 H6 F25:1 It A0:0 C422\n");
@@ -73,6 +73,10 @@ TEST(vxhostY4mHeader, RefusesBadHeaders) {
       {"YUV4MPEG2 W40000 H8", "larger than vxhost handles"},
       {"YUV4MPEG2 W30000 H30000", "larger than vxhost handles"},
       {"YUV4MPEG2 W99999999999 H8", "bad width"},
+      {"YUV4MPEG2 W4294967296 H8", "bad width"},             // 2^32: refused, never clamped
+      {"YUV4MPEG2 W2147483647 H2147483647", "larger than"},  // the product needs 64 bits
+      {"YUV4MPEG2 W2147483648 H8", "bad width"},
+      {"YUV4MPEG2 W8 H8 C\x1b[2J\\\xff", "'C\\x1B[2J\\x5C\\xFF'"},   // bytes escaped
   };
   for (const Case& c : cases) {
     VideoFormat f;

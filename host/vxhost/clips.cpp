@@ -1,5 +1,7 @@
 #include "host/vxhost/clips.h"
 
+#include "host/vxhost/output.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -151,9 +153,11 @@ class MemoryY4mClip : public Y4mClip {
 
 class FfmpegClip : public Clip {
  public:
-  FfmpegClip(const std::string& file, const std::string& ffmpeg) : ffmpeg_(ffmpeg) { name_ = file; }
+  FfmpegClip(const std::string& file, const ClipSettings& settings) : settings_(settings) { name_ = file; }
   Status open() {
-    VX_TRY(startFfmpegReader(ffmpeg_, name_, child_).within(name_));
+    VX_TRY(probeMedia(settings_.ffmpeg, name_, media_).within(name_));
+    if (!media_.hasVideo) return Status::failure(name_ + " holds no pictures");
+    VX_TRY(startFfmpegReader(settings_.ffmpeg, name_, child_).within(name_));
     source_.reset(new FdSource(child_->releasePipe(), name_, true));
     reader_.reset(new Y4mReader(*source_));
     Status header = reader_->readHeader();
@@ -168,25 +172,75 @@ class FfmpegClip : public Clip {
   }
   bool quickLength() const override { return false; }
   Status length(long& frames) override {
-    FfmpegClip counter(name_, ffmpeg_);
+    FfmpegClip counter(name_, settings_);
     VX_TRY(counter.open());
     Status status = counter.reader_->countFrames(frames);
     return counter.decodeFailure(status);
   }
+  const MediaInfo* media() const override { return &media_; }
 
  private:
-  // ffmpeg's own reason goes first when it failed.
+  // ffmpeg's own reason goes first when it failed; a damaged input is a
+  // failure even when ffmpeg decoded around the damage and exited 0.
   Status decodeFailure(const Status& status) {
     source_.reset();
-    Status child = child_->wait();
+    bool tolerate = settings_.ignoreDamage;
+    Status child = child_->wait(tolerate ? ChildMessages::Tolerate : ChildMessages::Fail);
+    if (!child.ok() && status.ok() && !tolerate)
+      return Status::failure(child.message() + " (--ignore-damage renders what can be decoded)").within(name_);
     if (!child.ok()) return child.within(name_);
     return status.within(name_);
   }
-  std::string ffmpeg_;
+  ClipSettings settings_;
+  MediaInfo media_;
   std::unique_ptr<ChildProcess> child_;
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<Y4mReader> reader_;
 };
+
+// A clip of one picture, held: an image file, or a YUV4MPEG2 file of one
+// frame. It never ends, like a built-in clip.
+class StillClip : public Clip {
+ public:
+  explicit StillClip(std::unique_ptr<Clip> picture) : clip_(std::move(picture)), format_(clip_->format()) {
+    name_ = clip_->name();
+  }
+  Status open() {
+    bool end = false;
+    VX_TRY(clip_->next(picture_, end));
+    if (end) return Status::failure(name_ + " holds no pictures");
+    Picture second;
+    VX_TRY(clip_->next(second, end));
+    if (!end) return Status::failure(name_ + " holds more than one picture; it is not a still");
+    format_.interlace = Interlace::Progressive;
+    clip_.reset();
+    return Status();
+  }
+  const VideoFormat& format() const override { return format_; }
+  Status next(Picture& frame, bool& end) override {
+    end = false;
+    frame = picture_;
+    return Status();
+  }
+  Status length(long& frames) override {
+    frames = -1;
+    return Status();
+  }
+  bool isStill() const override { return true; }
+  void setRate(const Rational& rate) override { format_.rate = rate; }
+
+ private:
+  std::unique_ptr<Clip> clip_;
+  VideoFormat format_;
+  Picture picture_;
+};
+
+Status holdStill(std::unique_ptr<Clip>& clip) {
+  auto still = std::make_unique<StillClip>(std::move(clip));
+  VX_TRY(still->open());
+  clip = std::move(still);
+  return Status();
+}
 
 bool startsWithY4mMagic(const std::string& path) {
   std::unique_ptr<ByteSource> source;
@@ -248,23 +302,25 @@ Status openClip(const std::string& clipName, const ClipSettings& settings, std::
     VX_TRY(openFileSource(clipName, source));
     auto y4m = std::make_unique<Y4mClip>(std::move(source), clipName);
     VX_TRY(y4m->open());
+    long frames = 0;
+    VX_TRY(y4m->length(frames));
     clip = std::move(y4m);
-    return Status();
+    return frames == 1 ? holdStill(clip) : Status();
   }
   VX_TRY(requireFfmpeg(settings.ffmpeg, "reading " + clipName + ", which is not a YUV4MPEG2 file,"));
-  auto decoded = std::make_unique<FfmpegClip>(clipName, settings.ffmpeg);
+  auto decoded = std::make_unique<FfmpegClip>(clipName, settings);
   VX_TRY(decoded->open());
   clip = std::move(decoded);
-  return Status();
+  return isStillImageName(clipName) ? holdStill(clip) : Status();
 }
 
 Status parseSize(const std::string& text, int& width, int& height) {
   int w, h;
   char extra;
   if (sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 1 || h < 2 || w > MaxImageSide ||
-      h > MaxImageSide || (long)w * h > MaxFramePixels)
-    return Status::usage("--size takes WIDTHxHEIGHT, at least 1x2 and at most " +
-                         std::to_string(MaxImageSide) + " a side, not '" + text + "'");
+      h > MaxImageSide || (int64_t)w * h > MaxFramePixels)
+    return Status::usage("--size takes WIDTHxHEIGHT, at least 1x2, at most " + std::to_string(MaxImageSide) +
+                         " a side and as many pixels as 8192x8192 in all, not '" + text + "'");
   width = w;
   height = h;
   return Status();

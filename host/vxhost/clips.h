@@ -24,6 +24,12 @@ class Clip {
   virtual bool quickLength() const { return true; }
   // Whether the clip is drawn by vxhost and follows --size and --rate.
   virtual bool isBuiltin() const { return false; }
+  // Whether the clip is one picture, held for as long as it is read; it
+  // follows the other clip's rate, or --rate.
+  virtual bool isStill() const { return false; }
+  virtual void setRate(const Rational&) {}
+  // What ffprobe found in a file read through ffmpeg; null for the others.
+  virtual const MediaInfo* media() const { return nullptr; }
   const std::string& name() const { return name_; }
 
  protected:
@@ -37,6 +43,7 @@ struct ClipSettings {
   Rational rate{25, 1};
   Interlace interlace = Interlace::Progressive;
   std::string ffmpeg = "ffmpeg";
+  bool ignoreDamage = false;   // ffmpeg's complaints about an input are not failures
 };
 
 bool isBuiltinClip(const std::string& clipName);

@@ -49,10 +49,11 @@ Status runInfo(const Options& o, Console& console) {
   return Status();
 }
 
+// render and join: one plug-in, clips in, one output.
 Status runRender(const Options& o, Console& console) {
   VX_TRY(onePositional(o, "plug-in name"));
-  if (o.from.empty()) return Status::usage("vxhost render needs --from CLIP");
-  if (o.output.empty()) return Status::usage("vxhost render needs -o OUTPUT");
+  if (o.from.empty()) return Status::usage("vxhost " + o.command + " needs --from CLIP");
+  if (o.output.empty()) return Status::usage("vxhost " + o.command + " needs -o OUTPUT (- for standard output)");
   std::shared_ptr<Plugin> plugin;
   VX_TRY(loadNamed(o, o.positional[0], plugin));
   RenderJob job;
@@ -66,14 +67,23 @@ Status runRender(const Options& o, Console& console) {
   job.sizeGiven = o.sizeGiven;
   job.rateGiven = o.rateGiven;
   job.chroma = o.chroma.empty() ? nullptr : findChroma(o.chroma);
+  job.container = o.container;
+  job.audio = o.audio;
+  job.duration = o.duration;
+  job.overlap = o.overlap;
   ProgressBar bar(console.err, console.errIsTerminal && !o.quiet, plugin->name());
+  job.note = [&](const std::string& note) {
+    bar.finish();
+    console.err << "vxhost: note: " << note << "\n";
+  };
   long pictures = 0;
-  VX_TRY(renderJob(job, [&](long done, long total) {
+  auto progress = [&](long done, long total) {
     bar.update(done, total);
     pictures = done;
-  }));
+  };
+  VX_TRY(o.command == "join" ? joinJob(job, progress) : renderJob(job, progress));
   bar.finish();
-  if (!o.quiet)
+  if (!o.quiet && o.output != "-")
     console.out << "wrote " << o.output << ": " << pictures << (pictures == 1 ? " picture\n" : " pictures\n");
   return Status();
 }
@@ -82,7 +92,7 @@ Status runRender(const Options& o, Console& console) {
 
 int runCommandLine(const std::vector<std::string>& arguments, Console& console) {
   if (arguments.empty()) {
-    console.err << "vxhost: no command given; commands: list, info, render, demo, bench (see vxhost help)\n";
+    console.err << "vxhost: no command given; commands: list, info, render, join, demo, bench (see vxhost help)\n";
     return ExitUsage;
   }
   std::string command = arguments[0];
@@ -92,13 +102,13 @@ int runCommandLine(const std::vector<std::string>& arguments, Console& console) 
     console.out << (text.empty() ? usageText("") : text);
     return ExitOk;
   }
-  static const char* const Commands[] = {"list", "info", "render", "demo", "bench"};
+  static const char* const Commands[] = {"list", "info", "render", "join", "demo", "bench"};
   bool known = false;
   for (const char* c : Commands) known = known || command == c;
   Status status;
   Options options;
   if (!known) {
-    status = Status::usage("unknown command '" + command + "'; commands: list, info, render, demo, bench, help");
+    status = Status::usage("unknown command '" + command + "'; commands: list, info, render, join, demo, bench, help");
   } else {
     status = parseOptions(command, std::vector<std::string>(arguments.begin() + 1, arguments.end()), options);
   }
@@ -109,7 +119,7 @@ int runCommandLine(const std::vector<std::string>& arguments, Console& console) 
   if (status.ok()) {
     if (command == "list") status = runList(options, console);
     else if (command == "info") status = runInfo(options, console);
-    else if (command == "render") status = runRender(options, console);
+    else if (command == "render" || command == "join") status = runRender(options, console);
     else if (command == "demo") status = runDemo(options, console);
     else if (command == "bench") status = runBench(options, console);
   }

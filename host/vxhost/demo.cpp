@@ -116,8 +116,13 @@ Status runDemo(const Options& o, Console& console) {
   long total = frames * (long)plugins.size();
 
   std::string reelPath = folder + "/demo.y4m";
+  OutputSpec spec;
+  spec.path = reelPath;
+  spec.video = reel;
+  spec.pictures = total;
+  spec.ffmpeg = o.ffmpeg;
   std::unique_ptr<VideoFileOutput> output;
-  VX_TRY(VideoFileOutput::open(reelPath, reel, total, o.ffmpeg, output));
+  VX_TRY(VideoFileOutput::open(spec, output));
   std::vector<Picture> sheetPictures(plugins.size());
   ProgressBar bar(console.err, console.errIsTerminal && !o.quiet, "demo");
   std::string names;

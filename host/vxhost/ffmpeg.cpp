@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 extern char** environ;
 
@@ -44,6 +45,15 @@ Status requireFfmpeg(const std::string& program, const std::string& purpose) {
   if (findProgram(program, path)) return Status();
   return Status::failure(purpose + " needs ffmpeg, and '" + program +
                          "' is not installed (install ffmpeg, or use .y4m files)");
+}
+
+std::string probeProgramFor(const std::string& ffmpeg) {
+  size_t slash = ffmpeg.rfind('/');
+  if (slash != std::string::npos) {
+    std::string beside = ffmpeg.substr(0, slash + 1) + "ffprobe", found;
+    if (findProgram(beside, found)) return beside;
+  }
+  return "ffprobe";
 }
 
 ChildProcess::~ChildProcess() {
@@ -116,10 +126,14 @@ std::string ChildProcess::lastMessage() const {
   while ((n = read(messagesFd_, buffer, sizeof buffer)) > 0) text.append(buffer, (size_t)n);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   size_t start = text.find_last_of("\r\n");
-  return start == std::string::npos ? text : text.substr(start + 1);
+  std::string line = start == std::string::npos ? text : text.substr(start + 1);
+  // "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5607b491d9c0] " names ffmpeg's component, not the fault.
+  size_t close = line.find("] ");
+  if (line[0] == '[' && close != std::string::npos && line.find(" @ 0x") < close) line.erase(0, close + 2);
+  return printable(line, 200);
 }
 
-Status ChildProcess::wait() {
+Status ChildProcess::wait(ChildMessages messages) {
   if (pipeFd_ >= 0) {
     close(pipeFd_);
     pipeFd_ = -1;
@@ -129,11 +143,65 @@ Status ChildProcess::wait() {
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Status();
+  bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::string message = lastMessage();
-  std::string how = WIFSIGNALED(status) ? "was stopped by signal " + std::to_string(WTERMSIG(status))
-                                        : "failed (status " + std::to_string(WEXITSTATUS(status)) + ")";
+  if (exited && (message.empty() || messages == ChildMessages::Tolerate)) return Status();
+  std::string how = exited                ? "reported an error"
+                    : WIFSIGNALED(status) ? "was stopped by signal " + std::to_string(WTERMSIG(status))
+                                          : "failed (status " + std::to_string(WEXITSTATUS(status)) + ")";
   return Status::failure(program_ + " " + how + (message.empty() ? "" : ": " + message));
+}
+
+Status runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  std::string& output) {
+  ChildProcess child;
+  VX_TRY(child.start(program, arguments, ChildProcess::Pipe::FromChild));
+  output.clear();
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(child.pipeFd(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(buffer, (size_t)n);
+  }
+  return child.wait();
+}
+
+int MediaInfo::depth() const {
+  for (int bits : {16, 14, 12, 10, 9})
+    if (pixelFormat.find("p" + std::to_string(bits)) != std::string::npos) return bits;
+  return 8;
+}
+
+bool MediaInfo::chroma422() const { return pixelFormat.find("422") != std::string::npos; }
+
+Status probeMedia(const std::string& ffmpeg, const std::string& file, MediaInfo& info) {
+  std::string text;
+  VX_TRY(runProgram(probeProgramFor(ffmpeg),
+                    {"-v", "error", "-show_entries", "stream=codec_type,pix_fmt,field_order", "-of",
+                     "default=noprint_wrappers=1", file},
+                    text));
+  info = MediaInfo();
+  bool inVideo = false;   // the lines after the first video stream's codec_type
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+    if (key == "codec_type") {
+      inVideo = value == "video" && !info.hasVideo;
+      info.hasVideo = info.hasVideo || value == "video";
+      info.hasAudio = info.hasAudio || value == "audio";
+    } else if (inVideo && key == "pix_fmt") {
+      info.pixelFormat = value;
+    } else if (inVideo && key == "field_order") {
+      info.fieldOrder = value;
+    }
+  }
+  return Status();
 }
 
 Status startFfmpegReader(const std::string& ffmpeg, const std::string& file,
@@ -146,11 +214,11 @@ Status startFfmpegReader(const std::string& ffmpeg, const std::string& file,
 }
 
 Status startFfmpegWriter(const std::string& ffmpeg, const std::string& file,
-                         const std::vector<std::string>& extra,
+                         const std::vector<std::string>& more,
                          std::unique_ptr<ChildProcess>& child) {
   std::vector<std::string> arguments = {"-hide_banner", "-v", "error", "-y", "-f", "yuv4mpegpipe",
                                         "-i", "-"};
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  arguments.insert(arguments.end(), more.begin(), more.end());
   arguments.push_back(file);
   child.reset(new ChildProcess);
   return child->start(ffmpeg, arguments, ChildProcess::Pipe::ToChild);

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <algorithm>
 
+#include "host/vxhost/audio.h"
+
 namespace vxhost {
 
 namespace {
@@ -16,28 +18,34 @@ struct OptionRule {
 };
 
 const OptionRule Rules[] = {
-    {"--plugin-path", true, "list info render demo bench"},
+    {"--plugin-path", true, "list info render join demo bench"},
     {"--json", false, "info"},
-    {"--from", true, "render"},
-    {"--to", true, "render"},
-    {"-o", true, "render demo"},
-    {"--set", true, "render"},
-    {"--layout", true, "render"},
-    {"--parity", true, "render"},
+    {"--raw", false, "info"},
+    {"--from", true, "render join"},
+    {"--to", true, "render join"},
+    {"-o", true, "render join demo"},
+    {"--set", true, "render join"},
+    {"--layout", true, "render join"},
+    {"--parity", true, "render join"},
     {"--frames", true, "render"},
+    {"--duration", true, "render join"},
+    {"--overlap", true, "join"},
     {"--count", true, "render"},
     {"--index", true, "render"},
-    {"--lines", true, "render"},
-    {"--fast", false, "render bench"},
-    {"--size", true, "render demo bench"},
-    {"--rate", true, "render demo"},
-    {"--chroma", true, "render"},
-    {"--quiet", false, "render demo bench"},
-    {"--ffmpeg", true, "render demo"},
+    {"--lines", true, "render join"},
+    {"--fast", false, "render join bench"},
+    {"--size", true, "render join demo bench"},
+    {"--rate", true, "render join demo"},
+    {"--chroma", true, "render join"},
+    {"--format", true, "render join"},
+    {"--audio", true, "render join"},
+    {"--ignore-damage", false, "render join"},
+    {"--quiet", false, "render join demo bench"},
+    {"--ffmpeg", true, "render join demo"},
     {"--fields", true, "bench"},
     {"--runs", true, "bench"},
     {"--quality", true, "bench"},
-    {"--help", false, "list info render demo bench"},
+    {"--help", false, "list info render join demo bench"},
 };
 
 const OptionRule* findRule(const std::string& name) {
@@ -79,6 +87,7 @@ Status apply(const std::string& name, const std::string& v, Options& o) {
   else if (name == "--set") o.settings.push_back(v);
   else if (name == "--layout") return parseLayout(v, r.layout);
   else if (name == "--parity") {
+    o.parityGiven = true;
     if (v == "upper") r.parity = FieldParity::Upper;
     else if (v == "lower") r.parity = FieldParity::Lower;
     else return Status::usage("--parity takes upper or lower, not '" + v + "'");
@@ -98,12 +107,40 @@ Status apply(const std::string& name, const std::string& v, Options& o) {
   } else if (name == "--chroma") {
     if (!findChroma(v)) return Status::usage("--chroma takes one of " + supportedChromaTags() + ", not '" + v + "'");
     o.chroma = v;
-  } else if (name == "--quiet") o.quiet = true;
+  } else if (name == "--format") {
+    if (v.empty() || v.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+      return Status::usage("--format takes a format name (y4m, mp4, nut, matroska...), not '" + v + "'");
+    o.container = v;
+  } else if (name == "--audio") {
+    AudioMode mode;
+    o.audio = v;
+    return parseAudioMode(v, mode);
+  } else if (name == "--ignore-damage") o.clip.ignoreDamage = true;
+  else if (name == "--duration") o.duration = v;
+  else if (name == "--overlap") o.overlap = v;
+  else if (name == "--raw") o.raw = true;
+  else if (name == "--quiet") o.quiet = true;
   else if (name == "--ffmpeg") o.ffmpeg = o.clip.ffmpeg = v;
   else if (name == "--fields") return parseCount(name, v, 1, o.fields);
   else if (name == "--runs") return parseCount(name, v, 1, o.runs);
   else if (name == "--quality") o.quality = v;
   else if (name == "--help") o.help = true;
+  return Status();
+}
+
+// Options that would be ignored, or that contradict each other, are errors.
+Status checkConflicts(const Options& o) {
+  const RenderRequest& r = o.request;
+  if ((r.count >= 0) != (r.index >= 0))
+    return Status::usage("--count and --index go together: the effect's length and the field to render");
+  if (r.count >= 0 && (r.frames >= 0 || !o.duration.empty()))
+    return Status::usage("--count sets the effect's length; leave out --frames and --duration");
+  if (r.frames >= 0 && !o.duration.empty())
+    return Status::usage("--frames and --duration both set the length; give one");
+  if (o.parityGiven && r.layout != Layout::Fields)
+    return Status::usage("--parity is for --layout fields, where every picture is one field");
+  if (o.command == "join" && o.overlap.empty())
+    return Status::usage("vxhost join needs --overlap, the transition's length (1s, or a number of frames)");
   return Status();
 }
 
@@ -136,32 +173,44 @@ Status parseOptions(const std::string& command, const std::vector<std::string>& 
     }
     VX_TRY(apply(name, value, options));
   }
-  if ((options.request.count >= 0) != (options.request.index >= 0))
-    return Status::usage("--count and --index go together: the effect's length and the field to render");
-  return Status();
+  return checkConflicts(options);
 }
 
 std::string usageText(const std::string& command) {
   static const char* const Texts[][2] = {
       {"list", "vxhost list [--plugin-path DIR[:DIR...]]\n"
                "  The plug-ins found, with their kind and parameters.\n"},
-      {"info", "vxhost info PLUGIN [--json]\n"
-               "  The operator description of a plug-in: kind, version, tags, parameters.\n"},
+      {"info", "vxhost info PLUGIN [--json] [--raw]\n"
+               "  A plug-in's kind and parameters, with what each value means;\n"
+               "  --raw adds the operator description's tags and descriptor numbers.\n"},
+      {"join",
+       "vxhost join TRANSITION --from CLIP --to CLIP --overlap 1s|N -o OUT [options]\n"
+       "  The whole edit: --from until the overlap, the transition over the overlap,\n"
+       "  then the rest of --to; the sound crossfades over the overlap.\n"
+       "  --overlap 1s|N          the transition's length, in seconds or frames\n"
+       "  --duration SECONDS      how long a still or built-in clip lasts (default 3)\n"
+       "  and render's --set, --layout, --lines, --fast, --size, --rate, --chroma,\n"
+       "  --format, --audio, --ignore-damage, --quiet\n"},
       {"render",
        "vxhost render PLUGIN --from CLIP [--to CLIP] -o OUT [options]\n"
-       "  Renders an effect (on --from) or a transition (from --from to --to).\n"
-       "  CLIP is a file (.y4m read directly, other formats through ffmpeg) or\n"
-       "  builtin:bars, builtin:zoneplate, builtin:gradient, builtin:checker,\n"
-       "  builtin:color=Y,Cb,Cr.\n"
+       "  Renders an effect (on --from) or a transition (from --from to --to), the\n"
+       "  effect's span only. CLIP is a file (.y4m read directly, other formats\n"
+       "  through ffmpeg; an image or a one-frame .y4m is a still, held as long as\n"
+       "  needed) or builtin:bars, builtin:zoneplate, builtin:gradient,\n"
+       "  builtin:checker, builtin:color=Y,Cb,Cr. OUT - is standard output.\n"
        "  --set NAME=VALUE        a parameter (see vxhost info PLUGIN)\n"
        "  --layout L              interlaced, progressive, fields or auto (default)\n"
        "  --parity upper|lower    field parity for --layout fields\n"
        "  --frames N              the effect's length (default: the shorter clip)\n"
+       "  --duration SECONDS      the same in seconds (2, 1.5s)\n"
        "  --count N --index I     render only field (or frame) I of an N-long effect\n"
        "  --lines 525|625         line standard (default: by the field's rows)\n"
        "  --fast                  the plug-ins' fast render\n"
-       "  --size WxH --rate R     built-in clips (default 720x576 at 25)\n"
+       "  --size WxH --rate R     built-in clips and stills (default 720x576 at 25)\n"
        "  --chroma TAG            output chroma: 420jpeg 420mpeg2 420paldv 420 422 444 mono\n"
+       "  --format NAME           output format: y4m or an ffmpeg format (default: by OUT's name)\n"
+       "  --audio keep|mix|none   the sound: kept (effects), crossfaded (transitions), or none\n"
+       "  --ignore-damage         render what ffmpeg can decode of a damaged file\n"
        "  --quiet                 no progress bar\n"},
       {"demo", "vxhost demo [-o DIR] [--size WxH] [--rate R] [--quiet]\n"
                "  A reel of every plug-in, one second each, over built-in clips:\n"
@@ -175,7 +224,7 @@ std::string usageText(const std::string& command) {
   if (command.empty())
     text = "usage: vxhost COMMAND [options]   (vxhost COMMAND --help for one command)\n" + text +
            "Every command takes --plugin-path DIR[:DIR...] (default: the build's plug-in folder);\n"
-           "render and demo take --ffmpeg PROGRAM for formats other than .y4m.\n";
+           "render, join and demo take --ffmpeg PROGRAM for formats other than .y4m.\n";
   return text;
 }
 

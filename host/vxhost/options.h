@@ -21,11 +21,17 @@ struct Options {
   bool sizeGiven = false, rateGiven = false;
   // info
   bool json = false;
-  // render
+  bool raw = false;   // info: the operator description as the plug-in gives it
+  // render and join
   std::string from, to, output;
   std::vector<std::string> settings;
   RenderRequest request;
   std::string chroma;
+  std::string container;      // --format
+  std::string audio;          // --audio keep|mix|none; empty: the kind's default
+  std::string duration;       // --duration, as given
+  std::string overlap;        // join: --overlap 1s|N
+  bool parityGiven = false;
   // bench
   long fields = 10;
   long runs = 5;

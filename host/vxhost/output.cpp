@@ -116,28 +116,121 @@ Status TemporaryFile::commit() {
   return Status();
 }
 
-Status VideoFileOutput::open(const std::string& path, const VideoFormat& format, long pictures,
-                             const std::string& ffmpeg, std::unique_ptr<VideoFileOutput>& output) {
-  auto out = std::unique_ptr<VideoFileOutput>(new VideoFileOutput);
-  out->path_ = path;
-  std::string ext = extension(path);
-  if (!isY4mName(path)) {
-    if (isStillImage(ext) && pictures != 1)
-      return Status::usage(path + " holds one picture and the render makes " + std::to_string(pictures) +
-                           "; pick one with --count and --index, or write a video");
-    VX_TRY(requireFfmpeg(ffmpeg, "writing " + path + ", which is not a .y4m file,"));
+namespace {
+
+// Where a name leads: through a symbolic link to the file it names, so that
+// the link stays a link and its target is what gets replaced.
+std::string resolveTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    std::string resolved = real;
+    free(real);
+    return resolved;
   }
-  VX_TRY(out->file_.create(path));
-  if (isY4mName(path)) {
-    out->sink_.reset(new FdSink(out->file_.releaseFd(), out->file_.path(), true));
+  // A link to a file not made yet: its text, relative to the link's folder.
+  char text[4096];
+  ssize_t n = readlink(path.c_str(), text, sizeof text);
+  if (n <= 0 || n == (ssize_t)sizeof text) return path;
+  std::string link(text, (size_t)n);
+  size_t slash = path.rfind('/');
+  return link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+}
+
+// A device or a fifo: written in place, since nothing can be renamed onto it.
+bool isSpecialFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// Formats whose default video codec (H.264) wants subsampled chroma and
+// even sizes.
+bool isCodecFormat(const std::string& ext) {
+  return ext == "mp4" || ext == "mov" || ext == "mkv" || ext == "m4v" || ext == "matroska";
+}
+
+// ffmpeg's arguments after the picture pipe, and the layout vxhost writes
+// into that pipe: vxhost subsamples the chroma itself (field by field in an
+// interlaced frame), so ffmpeg only changes the depth.
+std::vector<std::string> encoderArguments(const OutputSpec& spec, const std::string& ext, VideoFormat& pipe) {
+  std::vector<std::string> args = spec.audio;
+  if (isStillImage(ext)) {
+    args.insert(args.end(), {"-frames:v", "1", "-update", "1"});
+    return args;
+  }
+  if (!isCodecFormat(ext)) return args;
+  // 4:4:4 and mono pictures become 4:2:0, which every player takes, unless
+  // 4:4:4 was asked for.
+  if (!pipe.chroma->hasChroma || (pipe.chroma->shiftX == 0 && !spec.chromaGiven))
+    pipe.chroma = findChroma("420mpeg2");
+  const ChromaLayout& c = *pipe.chroma;
+  std::string pixels = c.shiftY ? "yuv420p" : c.shiftX ? "yuv422p" : "yuv444p";
+  args.insert(args.end(), {"-pix_fmt", spec.depth > 8 ? pixels + "10le" : pixels});
+  // H.264 codes whole chroma samples, in each field of an interlaced frame:
+  // other sizes are padded at the right and bottom.
+  int rows = (1 << c.shiftY) * (pipe.interlace != Interlace::Progressive ? 2 : 1);
+  if (pipe.width % (1 << c.shiftX) != 0 || pipe.height % rows != 0) {
+    std::string across = std::to_string(1 << c.shiftX), down = std::to_string(rows);
+    args.insert(args.end(), {"-vf", "pad=ceil(iw/" + across + ")*" + across + ":ceil(ih/" + down + ")*" + down});
+  }
+  if (pipe.interlace != Interlace::Progressive)
+    args.insert(args.end(), {"-flags", "+ildct+ilme", "-field_order",
+                             pipe.interlace == Interlace::TopFirst ? "tt" : "bb"});
+  return args;
+}
+
+}  // namespace
+
+bool isStillImageName(const std::string& path) { return isStillImage(extension(path)); }
+
+bool isY4mOutput(const OutputSpec& spec) {
+  if (!spec.container.empty()) return spec.container == "y4m" || spec.container == "yuv4mpegpipe";
+  return spec.path == "-" || isY4mName(spec.path) || extension(spec.path).empty();
+}
+
+Status VideoFileOutput::openFile(const OutputSpec& spec, const std::string& target) {
+  std::string ext = spec.container.empty() ? extension(spec.path) : spec.container;
+  VideoFormat pipe = spec.video;
+  int fd = -1;
+  if (isY4mOutput(spec)) {
+    if (spec.path == "-") {
+      signal(SIGPIPE, SIG_IGN);   // a reader that quits is an error to report, not a signal
+      sink_.reset(new FdSink(STDOUT_FILENO, "standard output", false));
+    } else {
+      fd = direct_ ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+      if (direct_ && fd < 0) return Status::failure("cannot write " + spec.path + ": " + strerror(errno));
+      if (!direct_) {
+        VX_TRY(file_.create(target));
+        fd = file_.releaseFd();
+      }
+      sink_.reset(new FdSink(fd, spec.path, true));
+    }
   } else {
-    std::vector<std::string> extra;
-    if (isStillImage(ext)) extra = {"-frames:v", "1", "-update", "1"};
-    else if (ext == "mp4" || ext == "mov" || ext == "mkv" || ext == "m4v") extra = {"-pix_fmt", "yuv420p"};
-    VX_TRY(startFfmpegWriter(ffmpeg, out->file_.path(), extra, out->encoder_).within(path));
-    out->sink_.reset(new FdSink(out->encoder_->releasePipe(), path, true));
+    if (isStillImage(ext) && spec.pictures != 1)
+      return Status::usage(spec.path + " holds one picture and the render makes " +
+                           std::to_string(spec.pictures) + "; pick one with --count and --index, or write a video");
+    VX_TRY(requireFfmpeg(spec.ffmpeg, "writing " + spec.path + ", which is not a .y4m file,"));
+    std::vector<std::string> args = encoderArguments(spec, ext, pipe);
+    if (!spec.container.empty()) args.insert(args.end(), {"-f", spec.container});
+    std::string file = direct_ ? target : "";
+    if (!direct_) {
+      VX_TRY(file_.create(target));
+      file = written_ = file_.path();
+    }
+    VX_TRY(startFfmpegWriter(spec.ffmpeg, file, args, encoder_).within(spec.path));
+    sink_.reset(new FdSink(encoder_->releasePipe(), spec.path, true));
   }
-  out->writer_.reset(new Y4mWriter(*out->sink_, format));
+  writer_.reset(new Y4mWriter(*sink_, pipe));
+  return Status();
+}
+
+Status VideoFileOutput::open(const OutputSpec& spec, std::unique_ptr<VideoFileOutput>& output) {
+  auto out = std::unique_ptr<VideoFileOutput>(new VideoFileOutput);
+  out->path_ = spec.path;
+  out->ffmpeg_ = spec.ffmpeg;
+  std::string target = spec.path == "-" ? "-" : resolveTarget(spec.path);
+  out->direct_ = spec.path == "-" || isSpecialFile(target);
+  VX_TRY(out->openFile(spec, target));
   output = std::move(out);
   return Status();
 }
@@ -152,14 +245,21 @@ Status VideoFileOutput::write(const Picture& frame) {
 }
 
 Status VideoFileOutput::commit() {
-  VX_TRY(sink_->close());
-  if (encoder_) VX_TRY(encoder_->wait().within(path_));
-  return file_.commit();
+  Status closed = sink_->close();
+  if (encoder_) VX_TRY(encoder_->wait().within(path_));   // its reason first
+  VX_TRY(closed);
+  if (!written_.empty()) {
+    MediaInfo info;
+    Status probe = probeMedia(ffmpeg_, written_, info);
+    if (probe.ok() && !info.hasVideo) probe = Status::failure("it holds no pictures");
+    if (!probe.ok()) return Status::failure(path_ + ": ffmpeg wrote a file that does not read back: " + probe.message());
+  }
+  return direct_ ? Status() : file_.commit();
 }
 
 Status checkOutputPath(const std::string& output, const std::vector<std::string>& inputs) {
   struct stat out;
-  if (stat(output.c_str(), &out) != 0) return Status();
+  if (output == "-" || stat(output.c_str(), &out) != 0) return Status();
   if (S_ISDIR(out.st_mode)) return Status::usage("the output " + output + " is a folder; name a file in it");
   for (const std::string& input : inputs) {
     struct stat in;

@@ -1,7 +1,9 @@
 // Where rendered frames go. A file is written under a temporary name beside
-// its final one and renamed into place only by commit(); an output that is
-// destroyed uncommitted removes what it wrote, so a failed render leaves no
-// file behind and an existing file untouched.
+// its final one (through a symbolic link, beside the file it points to) and
+// renamed into place only by commit(); an output that is destroyed
+// uncommitted removes what it wrote, so a failed render leaves no file
+// behind and an existing file untouched. Special files (/dev/null, a fifo)
+// and standard output ("-") are written directly.
 #pragma once
 
 #include <memory>
@@ -46,16 +48,35 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
+// What an output is asked to hold.
+struct OutputSpec {
+  std::string path;          // a file, a special file, or "-" for standard output
+  std::string container;     // --format: y4m or an ffmpeg muxer; empty: by the name (y4m for "-")
+  VideoFormat video;         // the pictures written; its chroma is the layout wanted
+  bool chromaGiven = false;  // the chroma was asked for, not taken from a clip
+  int depth = 8;             // bits per sample to encode where the format holds them
+  long pictures = 0;
+  std::string ffmpeg = "ffmpeg";
+  // ffmpeg arguments that bring in the sound: inputs after the pictures
+  // (which are input 0) and the maps of both; empty for no sound.
+  std::vector<std::string> audio;
+};
+
+// Whether the output goes through ffmpeg, or is YUV4MPEG2 vxhost writes.
+bool isY4mOutput(const OutputSpec& spec);
+
 class VideoFileOutput : public FrameSink {
  public:
-  // A .y4m name is written by vxhost, anything else by ffmpeg.
-  static Status open(const std::string& path, const VideoFormat& format, long pictures,
-                     const std::string& ffmpeg, std::unique_ptr<VideoFileOutput>& output);
+  static Status open(const OutputSpec& spec, std::unique_ptr<VideoFileOutput>& output);
   Status write(const Picture& frame) override;
-  // Finishes the file and puts it in place.
+  // Finishes the file, checks that it reads back, and puts it in place.
   Status commit();
 
  private:
+  Status openFile(const OutputSpec& spec, const std::string& target);
+  bool direct_ = false;      // written in place: standard output or a special file
+  std::string written_;      // the file ffmpeg wrote, probed before it is put in place
+  std::string ffmpeg_;
   TemporaryFile file_;
   std::unique_ptr<ChildProcess> encoder_;
   std::unique_ptr<FdSink> sink_;
@@ -64,6 +85,8 @@ class VideoFileOutput : public FrameSink {
 };
 
 bool isY4mName(const std::string& path);
+// Image formats ffmpeg writes one picture to (png, jpg...).
+bool isStillImageName(const std::string& path);
 // Makes SIGINT, SIGTERM and SIGHUP remove unfinished outputs before exiting.
 void removeTemporaryFilesOnSignals();
 // Removes every unfinished output; safe in a signal handler.

@@ -34,6 +34,19 @@ class Status {
   std::string message_;
 };
 
+// Bytes from a file made fit for a one-line message: anything but printable
+// ASCII becomes \xNN (the backslash too), and more than limit bytes end in "...".
+inline std::string printable(const std::string& bytes, size_t limit = 40) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < bytes.size() && i < limit; ++i) {
+    unsigned char c = (unsigned char)bytes[i];
+    if (c >= 0x20 && c < 0x7F && c != '\\') out += (char)c;
+    else out += std::string("\\x") + Hex[c >> 4] + Hex[c & 15];
+  }
+  return bytes.size() > limit ? out + "..." : out;
+}
+
 #define VX_TRY(expression)              \
   do {                                  \
     ::vxhost::Status vxStatus_ = (expression); \

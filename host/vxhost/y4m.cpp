@@ -1,5 +1,6 @@
 #include "host/vxhost/y4m.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -25,11 +26,14 @@ const ChromaLayout Layouts[] = {
 int chromaWidth(const VideoFormat& f) { return (f.width + (1 << f.chroma->shiftX) - 1) >> f.chroma->shiftX; }
 int chromaHeight(const VideoFormat& f) { return (f.height + (1 << f.chroma->shiftY) - 1) >> f.chroma->shiftY; }
 
+// A decimal int; anything that does not fit is refused, never clamped
+// (long is 32 bits in the i386 build, so the number is read as 64 bits).
 bool parseInt(const std::string& text, int& value) {
-  if (text.empty() || text.size() > 10) return false;
+  if (text.empty() || text.size() > 19) return false;
   char* end = nullptr;
-  long v = strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+  errno = 0;
+  long long v = strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
   value = (int)v;
   return true;
 }
@@ -47,19 +51,20 @@ Status malformed(const std::string& what) {
 
 Status parseToken(const std::string& token, VideoFormat& f) {
   std::string value = token.substr(1);
+  std::string quoted = "'" + printable(token) + "'";
   switch (token[0]) {
     case 'W':
-      if (!parseInt(value, f.width) || f.width < 1) return malformed("bad width '" + token + "'");
+      if (!parseInt(value, f.width) || f.width < 1) return malformed("bad width " + quoted);
       return Status();
     case 'H':
-      if (!parseInt(value, f.height) || f.height < 1) return malformed("bad height '" + token + "'");
+      if (!parseInt(value, f.height) || f.height < 1) return malformed("bad height " + quoted);
       return Status();
     case 'F':
       if (!parseRatio(value, f.rate) || f.rate.num == 0 || f.rate.den == 0)
-        return malformed("bad frame rate '" + token + "'");
+        return malformed("bad frame rate " + quoted);
       return Status();
     case 'A':
-      if (!parseRatio(value, f.aspect)) return malformed("bad aspect '" + token + "'");
+      if (!parseRatio(value, f.aspect)) return malformed("bad aspect " + quoted);
       return Status();
     case 'I':
       if (value == "p" || value == "?") f.interlace = Interlace::Progressive;
@@ -68,12 +73,12 @@ Status parseToken(const std::string& token, VideoFormat& f) {
       else if (value == "m")
         return Status::failure("mixed interlacing (Im) is not supported; convert the clip "
                                "to one field order first");
-      else return malformed("bad interlacing '" + token + "'");
+      else return malformed("bad interlacing " + quoted);
       return Status();
     case 'C':
       f.chroma = findChroma(value);
       if (!f.chroma)
-        return Status::failure("unsupported chroma layout '" + token + "'; vxhost reads " +
+        return Status::failure("unsupported chroma layout " + quoted + "; vxhost reads " +
                                supportedChromaTags());
       return Status();
     default:   // X comments and tags of later versions carry nothing we need
@@ -127,13 +132,14 @@ std::string supportedChromaTags() {
 Status parseY4mHeader(const std::string& line, VideoFormat& format) {
   VideoFormat f;
   f.width = f.height = 0;
+  f.chroma = findChroma("420jpeg");   // a header without a C tag means 4:2:0
   if (line.compare(0, sizeof Magic - 1, Magic) != 0)
     return Status::failure("not a YUV4MPEG2 file (it does not start with YUV4MPEG2)");
   std::istringstream tokens(line.substr(sizeof Magic - 1));
   std::string token;
   while (tokens >> token) VX_TRY(parseToken(token, f));
   if (f.width == 0 || f.height == 0) return malformed("no W or H tag");
-  if ((long)f.width * f.height > MaxFramePixels || f.width > MaxImageSide || f.height > MaxImageSide)
+  if ((int64_t)f.width * f.height > MaxFramePixels || f.width > MaxImageSide || f.height > MaxImageSide)
     return Status::failure("frames of " + std::to_string(f.width) + "x" + std::to_string(f.height) +
                            " are larger than vxhost handles (" + std::to_string(MaxImageSide) +
                            " a side, 8192x8192 in all)");

@@ -45,7 +45,7 @@ struct VideoFormat {
 
 // Largest picture the reader accepts: beyond the host records' 16-bit sides,
 // and a bound on memory that a damaged header cannot push past.
-constexpr long MaxFramePixels = 8192L * 8192L;
+constexpr int64_t MaxFramePixels = 8192LL * 8192LL;
 
 Status parseY4mHeader(const std::string& line, VideoFormat& format);
 std::string formatY4mHeader(const VideoFormat& format);
