@@ -11,48 +11,12 @@
 
 #include "host/vxhost/commands.h"
 #include "host/vxhost/ffmpeg.h"
-#include "tests/vxhost_testsupport.h"
+#include "tests/vxhost_clisupport.h"
 
 using namespace vxhost;
+using namespace vxtest;
 
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome vxhostRun(std::vector<std::string> arguments) {
-  std::ostringstream out, err;
-  Console console{out, err, false};
-  int status = runCommandLine(arguments, console);
-  return {status, out.str(), err.str()};
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* e = readdir(dir))
-    if (e->d_name[0] != '.' || strlen(e->d_name) > 2) names.push_back(e->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A one-line message that starts with "vxhost: ".
-void expectOneLine(const Outcome& run) {
-  EXPECT_EQ(run.err.rfind("vxhost: ", 0), 0u) << run.err;
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-}
 
 class vxhostCli : public ::testing::Test {
  protected:
@@ -106,6 +70,29 @@ TEST_F(vxhostCli, UsageErrorsExitWithTwo) {
       {render({"--from", "builtin:bars", "--to", "builtin:bars", "-o", "x.y4m"}), "fake_effect is an effect"},
       {render({"--from", "builtin:bars", "-o", "x.png"}), "holds one picture"},
       {render({"--from", "builtin:bars", "-o", "/tmp"}), "the output /tmp is a folder"},
+      {render({"--from", "builtin:bars", "-o", "x.y4m", "--size", "32767x32767"}), "as 8192x8192 in all"},
+      // Options that would be ignored, or that contradict each other.
+      {render({"--from", "builtin:bars", "-o", "x.y4m", "--parity", "lower"}), "--parity is for --layout fields"},
+      {render({"--from", "builtin:bars", "-o", "x.y4m", "--frames", "4", "--count", "4", "--index", "1"}),
+       "--count sets the effect's length"},
+      {render({"--from", "builtin:bars", "-o", "x.y4m", "--frames", "4", "--duration", "1"}),
+       "--frames and --duration both set the length"},
+      {render({"--from", clip, "-o", "x.y4m", "--size", "64x48"}), "--size is for built-in clips"},
+      {render({"--from", clip, "-o", "x.y4m", "--rate", "30"}), "--rate is for built-in clips and stills"},
+      {render({"--from", clip, "-o", "x.y4m", "--ignore-damage"}), "--ignore-damage is for files ffmpeg decodes"},
+      {render({"--from", clip, "-o", "x.y4m", "--audio", "mix"}), "--audio mix crossfades two clips"},
+      {render({"--from", clip, "-o", "x.y4m", "--audio", "loud"}), "--audio takes keep, mix or none"},
+      {render({"--from", clip, "-o", "x.y4m", "--duration", "-1s"}), "--duration takes seconds"},
+      {render({"--from", clip, "-o", "x.y4m", "--format", "../mp4"}), "--format takes a format name"},
+      {{"join", "fake_transition", "--from", clip, "--to", clip, "-o", "x.y4m"}, "vxhost join needs --overlap"},
+      {{"join", "fake_effect", "--plugin-path", vxtest::fakeFolder(), "--from", clip, "--to", clip, "--overlap",
+        "1", "-o", "x.y4m"},
+       "vxhost join needs a transition"},
+      {{"join", "fake_transition", "--plugin-path", vxtest::fakeFolder(), "--from", clip, "--to", clip,
+        "--overlap", "1.5", "-o", "x.y4m"},
+       "--overlap takes frames (25) or seconds (1s, 1.5s)"},
+      {{"join", "fake_transition", "--from", clip, "--to", clip, "--overlap", "1", "--frames", "3", "-o", "x.y4m"},
+       "vxhost join does not take --frames"},
   };
   for (const Case& c : cases) {
     Outcome run = vxhostRun(c.arguments);
@@ -190,6 +177,95 @@ TEST_F(vxhostCli, RendersAFileWhole) {
   EXPECT_EQ(bytes.substr(0, bytes.find('\n')), "YUV4MPEG2 W8 H6 F25:1 It A0:0 C444");
 }
 
+// The whole edit: the first clip's frames untouched until the overlap, the
+// transition's (the fake shows its second clip, marked), then the rest of
+// the second clip untouched.
+TEST_F(vxhostCli, JoinPassesBothClipsThroughAroundTheTransition) {
+  VideoFormat f = vxtest::format(8, 6, "444");
+  std::string a = folder + "/a.y4m", b = folder + "/b.y4m", out = folder + "/joined.y4m";
+  writeFile(a, vxtest::y4mBytes(f, 5));
+  writeFile(b, vxtest::y4mBytes(f, 4));   // the same pictures: frame n is pattern n
+  Outcome run = vxhostRun({"join", "fake_transition", "--plugin-path", vxtest::fakeFolder(), "--from", a, "--to",
+                           b, "--overlap", "2", "-o", out});
+  ASSERT_EQ(run.status, ExitOk) << run.err;
+  EXPECT_EQ(run.out, "wrote " + out + ": 7 pictures\n");
+  std::vector<Picture> frames;
+  ASSERT_TRUE(readAll(readFile(out), frames).ok());
+  ASSERT_EQ(frames.size(), 7u);
+  const int expected[7] = {0, 1, 2, 0, 1, 2, 3};   // the pattern each frame shows
+  for (int n = 0; n < 7; ++n) {
+    Picture pattern = vxtest::patternFrame(8, 6, expected[n]);
+    bool transition = n == 3 || n == 4;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        bool marked = transition && x == 0 && y < 2;   // the fake's record in each field
+        if (!marked) ASSERT_EQ(frames[n].row(y)[x], pattern.row(y)[x]) << n << " " << x << "," << y;
+        else EXPECT_EQ(pixelY(frames[n].row(y)[x]), (unsigned)(n - 3)) << n;   // the transition's index
+      }
+  }
+}
+
+// A one-frame YUV4MPEG2 file is a still: held as long as the effect lasts,
+// one second unless --frames or --duration says otherwise.
+TEST_F(vxhostCli, AOneFrameClipIsAStill) {
+  std::string still = folder + "/still.y4m", out = folder + "/held.y4m";
+  writeFile(still, vxtest::y4mBytes(vxtest::format(8, 6, "444"), 1));
+  struct Case {
+    std::vector<std::string> length;
+    const char* wrote;
+  } cases[] = {
+      {{}, ": 25 pictures\n"},
+      {{"--frames", "50"}, ": 50 pictures\n"},
+      {{"--duration", "2s", "--rate", "10"}, ": 20 pictures\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "fake_transition", "--plugin-path", vxtest::fakeFolder(), "--from",
+                                     still, "--to", still, "-o", out};
+    args.insert(args.end(), c.length.begin(), c.length.end());
+    Outcome run = vxhostRun(args);
+    ASSERT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_EQ(run.out, "wrote " + out + c.wrote);
+  }
+}
+
+// A header without a C tag is 4:2:0, as ffmpeg and the format's other
+// writers mean it.
+TEST_F(vxhostCli, AHeaderWithoutChromaIs420) {
+  std::string bytes = readFile(clip);   // 8x6, C420jpeg
+  size_t tag = bytes.find(" C420jpeg");
+  ASSERT_NE(tag, std::string::npos);
+  std::string plain = folder + "/plain.y4m", out = folder + "/out.y4m", tagged = folder + "/tagged.y4m";
+  writeFile(plain, bytes.substr(0, tag) + bytes.substr(tag + 9));
+  Outcome run = vxhostRun(render({"--from", plain, "-o", out}));
+  ASSERT_EQ(run.status, ExitOk) << run.err;
+  ASSERT_EQ(vxhostRun(render({"--from", clip, "-o", tagged})).status, ExitOk);
+  EXPECT_EQ(readFile(out), readFile(tagged));
+}
+
+// A symbolic link stays a link, and the file it names is replaced.
+TEST_F(vxhostCli, WritesThroughASymbolicLink) {
+  std::string target = folder + "/target.y4m", link = folder + "/link.y4m";
+  writeFile(target, "old");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  Outcome run = vxhostRun(render({"--from", clip, "-o", link}));
+  ASSERT_EQ(run.status, ExitOk) << run.err;
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(readFile(target).size(), readFile(clip).size());
+  EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"clip.y4m", "link.y4m", "target.y4m"}));
+}
+
+// Special files are written in place, and a full device is a failure.
+TEST_F(vxhostCli, WritesSpecialFilesDirectly) {
+  Outcome null = vxhostRun(render({"--from", clip, "-o", "/dev/null"}));
+  EXPECT_EQ(null.status, ExitOk) << null.err;
+  Outcome full = vxhostRun(render({"--from", clip, "-o", "/dev/full"}));
+  EXPECT_EQ(full.status, ExitFailure);
+  EXPECT_NE(full.err.find("/dev/full: cannot write: No space left on device"), std::string::npos) << full.err;
+  expectOneLine(full);
+}
+
 TEST_F(vxhostCli, ListAndInfo) {
   Outcome list = vxhostRun({"list", "--plugin-path", vxtest::fakeFolder()});
   ASSERT_EQ(list.status, ExitOk);
@@ -259,14 +335,17 @@ TEST_F(vxhostCli, OtherFormatsGoThroughFfmpeg) {
   ASSERT_EQ(read.status, ExitOk) << read.err;
   EXPECT_EQ(read.out, "wrote " + back + ": 3 pictures\n");
   std::string bytes = readFile(back);
-  EXPECT_EQ(bytes.substr(0, bytes.find(' ', 20)), "YUV4MPEG2 W8 H6 F25:1");
+  // H.264 codes interlaced 4:2:0 in whole chroma rows of each field: 6 rows are padded to 8.
+  EXPECT_EQ(bytes.substr(0, bytes.find(' ', 20)), "YUV4MPEG2 W8 H8 F25:1");
   Outcome still = vxhostRun(render({"--from", video, "--count", "6", "--index", "2", "-o", picture}));
   ASSERT_EQ(still.status, ExitOk) << still.err;
   EXPECT_EQ(readFile(picture).substr(1, 3), "PNG");
   writeFile(folder + "/broken.mkv", "not a video at all");
   Outcome broken = vxhostRun(render({"--from", folder + "/broken.mkv", "-o", back}));
   EXPECT_EQ(broken.status, ExitFailure);
-  EXPECT_NE(broken.err.find("broken.mkv: ffmpeg failed"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("broken.mkv: ffprobe failed (status 1): " + folder + "/broken.mkv: Invalid data"),
+            std::string::npos)
+      << broken.err;
   expectOneLine(broken);
 }
 
@@ -277,6 +356,16 @@ int runProgram(const std::string& folder, const std::string& arguments) {
   std::string command = std::string(VXHOST_EXE) + " " + arguments + " >/dev/null 2>" + folder + "/err.txt";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// -o - writes YUV4MPEG2 to standard output, for a pipe.
+TEST_F(vxhostCli, TheProgramWritesToAPipe) {
+  std::string command = std::string(VXHOST_EXE) + " render fake_effect --plugin-path " + vxtest::fakeFolder() +
+                        " --from " + clip + " -o - | cat > " + folder + "/piped.y4m";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string out = folder + "/file.y4m";
+  ASSERT_EQ(vxhostRun(render({"--from", clip, "-o", out})).status, ExitOk);
+  EXPECT_EQ(readFile(folder + "/piped.y4m"), readFile(out));
 }
 
 TEST_F(vxhostCli, TheProgramReportsInOneLine) {

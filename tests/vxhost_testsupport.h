@@ -45,6 +45,22 @@ inline vxhost::VideoFormat format(int width, int height, const char* chroma = "4
   return f;
 }
 
+// Every frame of YUV4MPEG2 bytes.
+inline vxhost::Status readAll(const std::string& bytes, std::vector<vxhost::Picture>& frames,
+                              vxhost::VideoFormat* format = nullptr) {
+  vxhost::MemorySource source(bytes);
+  vxhost::Y4mReader reader(source);
+  VX_TRY(reader.readHeader());
+  if (format) *format = reader.format();
+  for (;;) {
+    vxhost::Picture p;
+    bool end;
+    VX_TRY(reader.readFrame(p, end));
+    if (end) return vxhost::Status();
+    frames.push_back(p);
+  }
+}
+
 inline std::string fakeFolder() { return VX_TEST_BINARY_DIR "/vxhost_fakes"; }
 inline std::string fakeEffectPath() { return fakeFolder() + "/fake_effect.so"; }
 inline std::string fakeTransitionPath() { return fakeFolder() + "/fake_transition.so"; }

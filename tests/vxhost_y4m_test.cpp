@@ -6,22 +6,9 @@
 #include "tests/vxhost_testsupport.h"
 
 using namespace vxhost;
+using vxtest::readAll;
 
 namespace {
-
-Status readAll(const std::string& bytes, std::vector<Picture>& frames, VideoFormat* format = nullptr) {
-  MemorySource source(bytes);
-  Y4mReader reader(source);
-  VX_TRY(reader.readHeader());
-  if (format) *format = reader.format();
-  for (;;) {
-    Picture p;
-    bool end;
-    VX_TRY(reader.readFrame(p, end));
-    if (end) return Status();
-    frames.push_back(p);
-  }
-}
 
 TEST(vxhostY4mHeader, ReadsEveryTag) {
   VideoFormat f;
