@@ -155,7 +155,8 @@ class FfmpegClip : public Clip {
  public:
   FfmpegClip(const std::string& file, const ClipSettings& settings) : settings_(settings) { name_ = file; }
   Status open() {
-    VX_TRY(probeMedia(settings_.ffmpeg, name_, media_).within(name_));
+    // Damage shows when the pictures are decoded, with the --ignore-damage hint.
+    VX_TRY(probeMedia(settings_.ffmpeg, name_, media_, ChildMessages::Tolerate).within(name_));
     if (!media_.hasVideo) return Status::failure(name_ + " holds no pictures");
     VX_TRY(startFfmpegReader(settings_.ffmpeg, name_, child_).within(name_));
     source_.reset(new FdSource(child_->releasePipe(), name_, true));

@@ -153,7 +153,7 @@ Status ChildProcess::wait(ChildMessages messages) {
 }
 
 Status runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                  std::string& output) {
+                  std::string& output, ChildMessages messages) {
   ChildProcess child;
   VX_TRY(child.start(program, arguments, ChildProcess::Pipe::FromChild));
   output.clear();
@@ -164,7 +164,7 @@ Status runProgram(const std::string& program, const std::vector<std::string>& ar
     if (n <= 0) break;
     output.append(buffer, (size_t)n);
   }
-  return child.wait();
+  return child.wait(messages);
 }
 
 int MediaInfo::depth() const {
@@ -175,12 +175,13 @@ int MediaInfo::depth() const {
 
 bool MediaInfo::chroma422() const { return pixelFormat.find("422") != std::string::npos; }
 
-Status probeMedia(const std::string& ffmpeg, const std::string& file, MediaInfo& info) {
+Status probeMedia(const std::string& ffmpeg, const std::string& file, MediaInfo& info,
+                  ChildMessages messages) {
   std::string text;
   VX_TRY(runProgram(probeProgramFor(ffmpeg),
                     {"-v", "error", "-show_entries", "stream=codec_type,pix_fmt,field_order", "-of",
                      "default=noprint_wrappers=1", file},
-                    text));
+                    text, messages));
   info = MediaInfo();
   bool inVideo = false;   // the lines after the first video stream's codec_type
   size_t start = 0;

@@ -53,7 +53,7 @@ class ChildProcess {
 
 // Runs a program to its end and collects its standard output.
 Status runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                  std::string& output);
+                  std::string& output, ChildMessages messages = ChildMessages::Fail);
 
 // What ffprobe finds in a media file.
 struct MediaInfo {
@@ -64,8 +64,10 @@ struct MediaInfo {
   int depth() const;         // bits per sample of pixelFormat, 8 when unknown
   bool chroma422() const;    // whether pixelFormat is 4:2:2
 };
-// Fails with ffprobe's reason when the file cannot be read as media.
-Status probeMedia(const std::string& ffmpeg, const std::string& file, MediaInfo& info);
+// Fails with ffprobe's reason when the file cannot be read as media, or
+// (unless tolerated) when ffprobe finds it damaged.
+Status probeMedia(const std::string& ffmpeg, const std::string& file, MediaInfo& info,
+                  ChildMessages messages = ChildMessages::Fail);
 
 // ffmpeg decoding a file into a YUV4MPEG2 pipe of 4:4:4 frames.
 Status startFfmpegReader(const std::string& ffmpeg, const std::string& file,

@@ -173,9 +173,12 @@ std::vector<std::string> encoderArguments(const OutputSpec& spec, const std::str
     std::string across = std::to_string(1 << c.shiftX), down = std::to_string(rows);
     args.insert(args.end(), {"-vf", "pad=ceil(iw/" + across + ")*" + across + ":ceil(ih/" + down + ")*" + down});
   }
+  // Interlaced coding, with the field order in the stream (x264's own
+  // option: it takes the order from nothing else) and in the container.
+  bool top = pipe.interlace == Interlace::TopFirst;
   if (pipe.interlace != Interlace::Progressive)
-    args.insert(args.end(), {"-flags", "+ildct+ilme", "-field_order",
-                             pipe.interlace == Interlace::TopFirst ? "tt" : "bb"});
+    args.insert(args.end(), {"-flags", "+ildct+ilme", "-x264-params", top ? "tff=1" : "bff=1", "-field_order",
+                             top ? "tt" : "bb"});
   return args;
 }
 
