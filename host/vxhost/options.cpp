@@ -223,7 +223,8 @@ std::string usageText(const std::string& command) {
     if (command.empty() || command == entry[0]) text += entry[1];
   if (command.empty())
     text = "usage: vxhost COMMAND [options]   (vxhost COMMAND --help for one command)\n" + text +
-           "Every command takes --plugin-path DIR[:DIR...] (default: the build's plug-in folder);\n"
+           "Every command takes --plugin-path DIR[:DIR...] (default: lib/vxfx beside the\n"
+           "program's folder when installed, the build's plugins folder when built);\n"
            "render, join and demo take --ffmpeg PROGRAM for formats other than .y4m.\n";
   return text;
 }

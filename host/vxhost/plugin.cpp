@@ -4,13 +4,11 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <map>
-
-#ifndef VX_PLUGIN_DIR
-#define VX_PLUGIN_DIR "plugins"
-#endif
 
 namespace vxhost {
 
@@ -190,7 +188,25 @@ void Plugin::resetParameters() const {
 
 int Plugin::action(const OpRequest& request) const { return action_(&request); }
 
-PluginPath defaultPluginPath() { return PluginPath{{VX_PLUGIN_DIR}}; }
+// Found from where the program is, so that no tree's path is written into
+// it: lib/vxfx beside an installed bin/vxhost, plugins/ beside the build's
+// host/vxhost. Folders that exist are given by their real names.
+PluginPath defaultPluginPath() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string program = n > 0 ? std::string(self, (size_t)n) : std::string("./vxhost");
+  std::string folder = program.substr(0, program.rfind('/') + 1);
+  PluginPath path;
+  for (const char* relative : {"../lib/vxfx", "../plugins"}) {
+    std::string candidate = folder + relative;
+    if (char* real = realpath(candidate.c_str(), nullptr)) {
+      path.folders.push_back(real);
+      free(real);
+    }
+  }
+  if (path.folders.empty()) path.folders.push_back(folder + "../lib/vxfx");
+  return path;
+}
 
 Status findPlugin(const PluginPath& path, const std::string& name, std::string& file) {
   if (name.find('/') != std::string::npos) {
