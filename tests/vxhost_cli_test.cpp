@@ -269,8 +269,8 @@ TEST_F(vxhostCli, WritesSpecialFilesDirectly) {
 TEST_F(vxhostCli, ListAndInfo) {
   Outcome list = vxhostRun({"list", "--plugin-path", vxtest::fakeFolder()});
   ASSERT_EQ(list.status, ExitOk);
-  EXPECT_NE(list.out.find("fake_effect  effect  param1 0..8 (default 0), direction 0..3 or upright downright "
-                          "downleft upleft (default 0), spin 0..10 (default 2)\n"),
+  EXPECT_NE(list.out.find("fake_effect  effect  param1 0..8 (default 0), direction 0..3 or up-right down-right "
+                          "down-left up-left (default 0), spin 0..10 (default 2)\n"),
             std::string::npos)
       << list.out;
   EXPECT_NE(list.out.find("fake_transition  transition  "), std::string::npos);
@@ -286,10 +286,17 @@ TEST_F(vxhostCli, ListAndInfo) {
         "\"default\":0}"})
     EXPECT_NE(json.out.find(part), std::string::npos) << part;
 
+  // For people: values by name, what a parameter does, and the tags only on request.
   Outcome text = vxhostRun({"info", "fake_effect", "--plugin-path", vxtest::fakeFolder()});
   ASSERT_EQ(text.status, ExitOk);
-  EXPECT_NE(text.out.find("spin (OPE6): range, label 0xC, second text 0xE, range 0..10, default 2"), std::string::npos)
-      << text.out;
+  for (const char* part : {"    direction: up-right, down-right, down-left, up-left; default up-right\n",
+                           "    spin: 0..10; default 2\n      whole turns of the solid over the transition\n"})
+    EXPECT_NE(text.out.find(part), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("OPE"), std::string::npos) << text.out;
+  Outcome raw = vxhostRun({"info", "fake_effect", "--raw", "--plugin-path", vxtest::fakeFolder()});
+  ASSERT_EQ(raw.status, ExitOk);
+  for (const char* part : {"  tags: OPE0=0 OPE1=1 ", "      OPE6: range, label 0xC, second text 0xE, range 0..10, default 2\n"})
+    EXPECT_NE(raw.out.find(part), std::string::npos) << raw.out;
 
   Outcome empty = vxhostRun({"list", "--plugin-path", folder});
   EXPECT_EQ(empty.status, ExitOk);

@@ -43,6 +43,7 @@ TEST(vxhostParameterValue, AcceptsWhatTheDescriptorAllows) {
   } cases[] = {
       {directionParameter(), "0", 0},          {directionParameter(), "3", 3},
       {directionParameter(), "upright", 0},    {directionParameter(), "downright", 1},
+      {directionParameter(), "down-left", 2},  {directionParameter(), "up-left", 3},
       {directionParameter(), "downleft", 2},   {directionParameter(), "upleft", 3},
       {rangeParameter(), "2", 2},              {rangeParameter(), "10", 10},
       {qualityParameter(), "2", 2},
@@ -60,7 +61,7 @@ TEST(vxhostParameterValue, RefusesEverythingElse) {
     const char* text;
     const char* message;
   } cases[] = {
-      {directionParameter(), "4", "direction=4 is not allowed; direction takes 0..3 or upright downright downleft upleft"},
+      {directionParameter(), "4", "direction=4 is not allowed; direction takes 0..3 or up-right down-right down-left up-left"},
       {directionParameter(), "-1", "direction=-1 is not allowed"},
       {directionParameter(), "2.0", "direction=2.0 is not allowed"},
       {directionParameter(), "UpRight", "direction=UpRight is not allowed"},

@@ -45,7 +45,7 @@ Status runInfo(const Options& o, Console& console) {
   std::shared_ptr<Plugin> plugin;
   VX_TRY(loadNamed(o, o.positional[0], plugin));
   if (o.json) describeJson(*plugin, console.out);
-  else describeText(*plugin, console.out);
+  else describeText(*plugin, o.raw, console.out);
   return Status();
 }
 

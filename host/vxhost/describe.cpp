@@ -55,20 +55,28 @@ void describeBriefly(const Plugin& plugin, std::ostream& out) {
   out << (params.empty() ? "no parameters" : params) << "\n";
 }
 
-void describeText(const Plugin& plugin, std::ostream& out) {
+void describeText(const Plugin& plugin, bool raw, std::ostream& out) {
   out << plugin.name() << ": " << kindName(plugin.kind()) << " (" << plugin.path() << ")\n";
   out << "  version: " << plugin.version() << "\n";
-  out << "  tags:";
-  for (const TagValue& t : plugin.tags())
-    out << " " << tagName(t.tag) << "=" << (holdsAddress(t.tag) ? hex(t.value) : std::to_string(t.value));
-  out << "\n  parameters:\n";
-  for (const ParameterInfo& p : plugin.parameters()) {
-    out << "    " << p.name << " (OPE" << p.tagNumber << "): " << descriptorName(p) << ", label "
-        << hex(p.label);
-    if (p.isOptions()) out << ", options " << list(p.options, p.style != OptionsAreDirections);
-    else out << ", second text " << hex(p.secondText) << ", range " << p.minimum << ".." << p.maximum;
-    out << ", default " << p.defaultValue << "; --set " << p.name << "=" << allowedValues(p) << "\n";
+  if (raw) {
+    out << "  tags:";
+    for (const TagValue& t : plugin.tags())
+      out << " " << tagName(t.tag) << "=" << (holdsAddress(t.tag) ? hex(t.value) : std::to_string(t.value));
+    out << "\n";
   }
+  out << "  parameters:" << (plugin.parameters().empty() ? " none\n" : "\n");
+  for (const ParameterInfo& p : plugin.parameters()) {
+    out << "    " << p.name << ": " << valueNames(p) << "; default " << valueName(p, p.defaultValue) << "\n";
+    std::string about = parameterAbout(p);
+    if (!about.empty()) out << "      " << about << "\n";
+    if (raw) {
+      out << "      OPE" << p.tagNumber << ": " << descriptorName(p) << ", label " << hex(p.label);
+      if (p.isOptions()) out << ", options " << list(p.options, p.style != OptionsAreDirections);
+      else out << ", second text " << hex(p.secondText) << ", range " << p.minimum << ".." << p.maximum;
+      out << ", default " << p.defaultValue << "\n";
+    }
+  }
+  out << "  set with --set NAME=VALUE" << (raw ? "" : "; --raw shows the operator description's tags") << "\n";
 }
 
 void describeJson(const Plugin& plugin, std::ostream& out) {

@@ -9,7 +9,9 @@ namespace vxhost {
 
 // One line: name, kind and parameters.
 void describeBriefly(const Plugin& plugin, std::ostream& out);
-void describeText(const Plugin& plugin, std::ostream& out);
+// For people: what each parameter's values mean; raw adds the tags and the
+// descriptors' numbers.
+void describeText(const Plugin& plugin, bool raw, std::ostream& out);
 void describeJson(const Plugin& plugin, std::ostream& out);
 std::string jsonString(const std::string& text);
 

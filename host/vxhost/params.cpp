@@ -8,8 +8,37 @@ namespace vxhost {
 
 namespace {
 
-// Option positions of the direction codes 2, 4, 6 and 8.
-const char* const DirectionWords[] = {"upright", "downright", "downleft", "upleft"};
+// Option positions of the direction codes 2, 4, 6 and 8, as shown and as
+// also taken without the hyphen.
+const char* const DirectionWords[] = {"up-right", "down-right", "down-left", "up-left"};
+
+bool isDirectionWord(const std::string& text, int32_t i) {
+  std::string word = DirectionWords[i];
+  return text == word || text == word.erase(word.find('-'), 1);
+}
+
+// What the values of the parameters mean, by parameter name: the name of
+// each option of an option list, and a line on what the parameter does.
+struct Meaning {
+  const char* parameter;
+  const char* options[3];   // empty for a range or the direction
+  const char* about;
+};
+const Meaning Meanings[] = {
+    {"direction", {}, "where the solid flies off to, or which way the waves travel"},
+    {"spin", {}, "whole turns of the solid over the transition"},
+    {"quality", {"fast", "finer", "best"},
+     "fast maps a half-size picture; finer the whole picture, sampled every other texel; best every texel"},
+    {"speed", {}, "wave periods that pass a point over the whole effect"},
+    {"waveSize", {"small", "medium", "large"}, "each step doubles the size of the waves (or rings)"},
+    {"waveHeight", {"low", "medium", "high"}, "each step doubles the height of the waves"},
+};
+
+const Meaning* meaningOf(const ParameterInfo& p) {
+  for (const Meaning& m : Meanings)
+    if (p.name == m.parameter) return &m;
+  return nullptr;
+}
 
 bool parseInteger(const std::string& text, int32_t& value) {
   if (text.empty() || text.size() > 11) return false;
@@ -36,10 +65,30 @@ std::string allowedValues(const ParameterInfo& p) {
   return text;
 }
 
+std::string valueName(const ParameterInfo& p, int32_t value) {
+  const Meaning* m = meaningOf(p);
+  if (isDirection(p) && value >= 0 && value < 4) return DirectionWords[value];
+  if (p.isOptions() && m && value >= 0 && value < 3 && m->options[value])
+    return std::to_string(value) + " (" + m->options[value] + ")";
+  return std::to_string(value);
+}
+
+std::string valueNames(const ParameterInfo& p) {
+  if (!p.isOptions() || p.options.empty()) return allowedValues(p);
+  std::string text;
+  for (size_t i = 0; i < p.options.size(); ++i) text += (i ? ", " : "") + valueName(p, (int32_t)i);
+  return text;
+}
+
+std::string parameterAbout(const ParameterInfo& p) {
+  const Meaning* m = meaningOf(p);
+  return m ? m->about : "";
+}
+
 Status parseParameterValue(const ParameterInfo& p, const std::string& text, int32_t& value) {
   if (isDirection(p)) {
     for (int32_t i = 0; i < 4; ++i)
-      if (text == DirectionWords[i] && (size_t)i < p.options.size()) {
+      if (isDirectionWord(text, i) && (size_t)i < p.options.size()) {
         value = i;
         return Status();
       }
