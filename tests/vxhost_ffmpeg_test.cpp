@@ -193,4 +193,25 @@ TEST_F(vxhostFfmpeg, KeepsDepthAndLayoutAndPadsOddSizes) {
   }
 }
 
+// The demo's mp4 is flagged interlaced; its contact sheet is made of single
+// fields (half the rows of a frame) at half width, with gaps; every plug-in
+// has an animated preview.
+TEST_F(vxhostFfmpeg, TheDemoShowsFieldsAndPreviews) {
+  std::string reel = folder / "reel";
+  Outcome r = vxhostRun({"demo", "-o", reel, "--plugin-path", fakeFolder(), "--size", "32x16", "--rate", "5"});
+  ASSERT_EQ(r.status, ExitOk) << r.err;
+  EXPECT_EQ(probe(reel + "/demo.mp4", "v:0", "field_order"), "tt");
+  // Two tiles of 16x8 in a row of four, 2-pixel gaps and margins.
+  EXPECT_EQ(probe(reel + "/demo-sheet.png", "v:0", "width") + "x" + probe(reel + "/demo-sheet.png", "v:0", "height"),
+            "74x12");
+  for (const char* name : {"fake_effect", "fake_transition"}) {
+    std::string webp = readFile(reel + "/preview-" + std::string(name) + ".webp");   // ffprobe reads no animation
+    EXPECT_EQ(webp.substr(0, 4) + webp.substr(8, 4), "RIFFWEBP") << name;
+    EXPECT_NE(webp.find("ANIM"), std::string::npos) << name;
+    EXPECT_NE(webp.find("ANMF"), webp.rfind("ANMF")) << name << ": one frame only";
+  }
+  for (const std::string& name : filesIn(reel)) unlink((reel + "/" + name).c_str());
+  rmdir(reel.c_str());
+}
+
 }  // namespace

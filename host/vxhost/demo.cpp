@@ -15,21 +15,35 @@ const char EffectClip[] = "builtin:checker";
 const char TransitionFromClip[] = "builtin:bars";
 const char TransitionToClip[] = "builtin:checker";
 constexpr int SheetColumns = 4;
-// The contact sheet shows each effect a third of the way in, where the
-// transitions' shapes are still large.
-constexpr long SheetPoint = 3;
+// The animated previews: pixels across, pictures a second and lossy quality
+// (0 to 100), small enough for a page that shows every plug-in.
+constexpr int PreviewWidth = 160;
+constexpr int PreviewRate = 12;
+constexpr const char* PreviewQuality = "40";
 
-// Passes frames on to the reel and keeps the one for the contact sheet.
+// The frame of a plug-in's second that the contact sheet shows: a quarter
+// of the way into a shape transition, where the solid has formed and is
+// still large; halfway into a water effect, where the waves are at full
+// height and the drop's rings have spread.
+long sheetFrame(const Plugin& plugin, long frames) {
+  return plugin.findParameter("waveSize") ? frames / 2 : frames / 4;
+}
+
+// Passes frames on to every output of the reel and keeps one field for the
+// contact sheet: a single field shows what the plug-in made for one
+// instant, where a woven frame would comb two.
 class ReelSink : public FrameSink {
  public:
-  ReelSink(FrameSink& reel, long kept, Picture& picture) : reel_(reel), keptFrame_(kept), kept_(picture) {}
+  ReelSink(const std::vector<FrameSink*>& outputs, long kept, Picture& field)
+      : outputs_(outputs), keptFrame_(kept), kept_(field) {}
   Status write(const Picture& frame) override {
-    if (written_++ == keptFrame_) kept_ = frame;
-    return reel_.write(frame);
+    if (written_++ == keptFrame_) extractField(frame, FieldParity::Upper, kept_);
+    for (FrameSink* output : outputs_) VX_TRY(output->write(frame));
+    return Status();
   }
 
  private:
-  FrameSink& reel_;
+  std::vector<FrameSink*> outputs_;
   long keptFrame_;
   Picture& kept_;
   long written_ = 0;
@@ -46,8 +60,8 @@ Status loadAll(const Options& o, Console& console, std::vector<std::shared_ptr<P
   return Status();
 }
 
-Status renderOne(const Plugin& plugin, const ClipSettings& clips, long frames, FrameSink& reel,
-                 Picture& sheetPicture, const ProgressFunction& progress) {
+Status renderOne(const Plugin& plugin, const ClipSettings& clips, long frames,
+                 const std::vector<FrameSink*>& reel, Picture& sheetField, const ProgressFunction& progress) {
   bool effect = plugin.kind() == OperatorKind::Effect;
   std::unique_ptr<Clip> from, to;
   VX_TRY(openClip(effect ? EffectClip : TransitionFromClip, clips, from));
@@ -58,7 +72,7 @@ Status renderOne(const Plugin& plugin, const ClipSettings& clips, long frames, F
   RenderPlan plan;
   VX_TRY(planRender(plugin, request, *from, to.get(), plan));
   plugin.resetParameters();
-  ReelSink sink(reel, frames / SheetPoint, sheetPicture);
+  ReelSink sink(reel, sheetFrame(plugin, frames), sheetField);
   return renderClips(plugin, plan, *from, to.get(), sink, progress);
 }
 
@@ -76,22 +90,47 @@ Status convert(const std::string& ffmpeg, const std::vector<std::string>& argume
   return file.commit();
 }
 
-Status writeSheet(const std::string& ffmpeg, const std::vector<Picture>& sheetPictures,
-                  const VideoFormat& reel, const std::string& target) {
+// The fields side by side at half width (a field has half the rows, so a
+// tile keeps the picture's shape), each labelled with its plug-in's name,
+// with gaps between the tiles.
+Status writeSheet(const std::string& ffmpeg, const std::vector<Picture>& fields,
+                  const std::vector<std::string>& names, const VideoFormat& reel, const std::string& target) {
   TemporaryFile pictures;
   VX_TRY(pictures.create(target + ".y4m"));
   VideoFormat format = reel;
+  format.height = fields[0].height;
   format.interlace = Interlace::Progressive;
   format.chroma = &chroma444();
   {
     FdSink sink(pictures.releaseFd(), pictures.path(), true);
     Y4mWriter writer(sink, format);
-    for (const Picture& p : sheetPictures) VX_TRY(writer.writeFrame(p));
+    for (const Picture& p : fields) VX_TRY(writer.writeFrame(p));
     VX_TRY(sink.close());
   }
-  int rows = ((int)sheetPictures.size() + SheetColumns - 1) / SheetColumns;
-  std::string tile = "scale=iw/2:-2,tile=" + std::to_string(SheetColumns) + "x" + std::to_string(rows);
-  return convert(ffmpeg, {"-i", pictures.path(), "-vf", tile, "-frames:v", "1", "-update", "1"}, target);
+  int rows = ((int)fields.size() + SheetColumns - 1) / SheetColumns;
+  int gap = std::max(2, format.height / 40), fontSize = std::max(8, format.height / 14);
+  std::string filters = "scale=iw/2:ih";
+  for (size_t i = 0; i < names.size(); ++i)
+    filters += ",drawtext=text=" + names[i] + ":enable=eq(n\\," + std::to_string(i) +
+               "):fontsize=" + std::to_string(fontSize) + ":fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=" +
+               std::to_string(fontSize / 4) + ":x=" + std::to_string(fontSize / 2) + ":y=h-th-" +
+               std::to_string(fontSize / 2);
+  filters += ",tile=" + std::to_string(SheetColumns) + "x" + std::to_string(rows) + ":padding=" +
+             std::to_string(gap) + ":margin=" + std::to_string(gap) + ":color=0x303030";
+  return convert(ffmpeg, {"-i", pictures.path(), "-vf", filters, "-frames:v", "1", "-update", "1"}, target);
+}
+
+// A small looping animation of one plug-in's second of the reel: its
+// fields in time order, at a lower rate.
+Status writePreview(const std::string& ffmpeg, const std::string& reel, long first, long frames,
+                    const Rational& rate, const std::string& target) {
+  std::string start = std::to_string((double)first * rate.den / rate.num);
+  std::string length = std::to_string((double)frames * rate.den / rate.num);
+  return convert(ffmpeg,
+                 {"-ss", start, "-t", length, "-i", reel, "-vf",
+                  "separatefields,scale=" + std::to_string(PreviewWidth) + ":-2,fps=" + std::to_string(PreviewRate),
+                  "-c:v", "libwebp_anim", "-lossless", "0", "-q:v", PreviewQuality, "-loop", "0"},
+                 target);
 }
 
 }  // namespace
@@ -115,37 +154,48 @@ Status runDemo(const Options& o, Console& console) {
   long frames = std::max(1L, (long)((clips.rate.num + clips.rate.den / 2) / clips.rate.den));
   long total = frames * (long)plugins.size();
 
-  std::string reelPath = folder + "/demo.y4m";
-  OutputSpec spec;
-  spec.path = reelPath;
-  spec.video = reel;
-  spec.pictures = total;
-  spec.ffmpeg = o.ffmpeg;
-  std::unique_ptr<VideoFileOutput> output;
-  VX_TRY(VideoFileOutput::open(spec, output));
-  std::vector<Picture> sheetPictures(plugins.size());
+  // The reel as YUV4MPEG2 and, with ffmpeg, as an mp4 flagged interlaced.
+  std::string found;
+  bool ffmpeg = findProgram(o.ffmpeg, found);
+  std::vector<std::unique_ptr<VideoFileOutput>> outputs;
+  std::vector<FrameSink*> sinks;
+  for (const char* name : {"demo.y4m", "demo.mp4"}) {
+    if (!ffmpeg && std::string(name) != "demo.y4m") continue;
+    OutputSpec spec;
+    spec.path = folder + "/" + name;
+    spec.video = reel;
+    spec.pictures = total;
+    spec.ffmpeg = o.ffmpeg;
+    outputs.emplace_back();
+    VX_TRY(VideoFileOutput::open(spec, outputs.back()));
+    sinks.push_back(outputs.back().get());
+  }
+  std::vector<Picture> sheetFields(plugins.size());
+  std::vector<std::string> names;
   ProgressBar bar(console.err, console.errIsTerminal && !o.quiet, "demo");
-  std::string names;
   for (size_t i = 0; i < plugins.size(); ++i) {
     long before = frames * (long)i;
-    VX_TRY(renderOne(*plugins[i], clips, frames, *output, sheetPictures[i],
+    VX_TRY(renderOne(*plugins[i], clips, frames, sinks, sheetFields[i],
                      [&](long done, long) { bar.update(before + done, total); }));
-    names += (names.empty() ? "" : " ") + plugins[i]->name();
+    names.push_back(plugins[i]->name());
   }
-  VX_TRY(output->commit());
+  for (auto& output : outputs) VX_TRY(output->commit());
   bar.finish();
-  console.out << "wrote " << reelPath << ": " << plugins.size() << " plug-ins, " << frames
-              << " frames each (" << names << ")\n";
-
-  std::string found;
-  if (!findProgram(o.ffmpeg, found)) {
-    console.out << "ffmpeg is not installed: no demo.mp4 or demo-sheet.png\n";
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : " ") + name;
+  std::string reelPath = folder + "/demo.y4m";
+  console.out << "wrote " << reelPath << (ffmpeg ? " and demo.mp4" : "") << ": " << plugins.size()
+              << " plug-ins, " << frames << " frames each (" << list << ")\n";
+  if (!ffmpeg) {
+    console.out << "ffmpeg is not installed: no demo.mp4, demo-sheet.png or previews\n";
     return Status();
   }
-  VX_TRY(convert(o.ffmpeg, {"-i", reelPath, "-pix_fmt", "yuv420p"}, folder + "/demo.mp4"));
-  VX_TRY(writeSheet(o.ffmpeg, sheetPictures, reel, folder + "/demo-sheet.png"));
-  console.out << "wrote " << folder << "/demo.mp4 and " << folder
-              << "/demo-sheet.png (left to right, top to bottom: " << names << ")\n";
+  VX_TRY(writeSheet(o.ffmpeg, sheetFields, names, reel, folder + "/demo-sheet.png"));
+  for (size_t i = 0; i < names.size(); ++i)
+    VX_TRY(writePreview(o.ffmpeg, reelPath, frames * (long)i, frames, reel.rate,
+                        folder + "/preview-" + names[i] + ".webp"));
+  console.out << "wrote " << folder << "/demo-sheet.png (left to right, top to bottom: " << list << ") and "
+              << folder << "/preview-NAME.webp for each plug-in\n";
   return Status();
 }
 
