@@ -373,6 +373,12 @@ TEST_F(vxhostCli, TheProgramWritesToAPipe) {
   std::string out = folder + "/file.y4m";
   ASSERT_EQ(vxhostRun(render({"--from", clip, "-o", out})).status, ExitOk);
   EXPECT_EQ(readFile(folder + "/piped.y4m"), readFile(out));
+  // A pipe is read as YUV4MPEG2, once; its length is given, not counted.
+  std::string chain = std::string(VXHOST_EXE) + " render fake_effect --plugin-path " + vxtest::fakeFolder() +
+                      " --from " + clip + " -o - | " + VXHOST_EXE + " render fake_effect --plugin-path " +
+                      vxtest::fakeFolder() + " --from /dev/stdin --frames 3 --quiet -o " + folder + "/chained.y4m";
+  ASSERT_EQ(std::system(chain.c_str()), 0);
+  EXPECT_EQ(readFile(folder + "/chained.y4m").size(), readFile(out).size());
 }
 
 TEST_F(vxhostCli, TheProgramReportsInOneLine) {

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 
@@ -114,14 +115,17 @@ class BuiltinClip : public Clip {
 
 class Y4mClip : public Clip {
  public:
-  Y4mClip(std::unique_ptr<ByteSource> source, const std::string& name)
-      : source_(std::move(source)), reader_(*source_) {
+  Y4mClip(std::unique_ptr<ByteSource> source, const std::string& name, bool readAgain = true)
+      : source_(std::move(source)), reader_(*source_), readAgain_(readAgain) {
     name_ = name;
   }
   Status open() { return reader_.readHeader().within(name_); }
   const VideoFormat& format() const override { return reader_.format(); }
   Status next(Picture& frame, bool& end) override { return reader_.readFrame(frame, end).within(name_); }
+  bool quickLength() const override { return readAgain_; }
   Status length(long& frames) override {
+    if (!readAgain_)
+      return Status::usage(name_ + " is a pipe, whose frames cannot be counted ahead; give --frames");
     // Count on a second reading of the file, so this one stays where it is.
     std::unique_ptr<ByteSource> again;
     VX_TRY(openFileSource(name_, again));
@@ -133,6 +137,7 @@ class Y4mClip : public Clip {
  protected:
   std::unique_ptr<ByteSource> source_;
   Y4mReader reader_;
+  bool readAgain_;   // a file, not a pipe
 };
 
 // A stream held in memory, for tests.
@@ -298,13 +303,16 @@ Status openClip(const std::string& clipName, const ClipSettings& settings, std::
     std::unique_ptr<ByteSource> source;
     return openFileSource(clipName, source);   // says why
   }
-  if (startsWithY4mMagic(clipName) || hasY4mExtension(clipName)) {
+  // A pipe is read once, as YUV4MPEG2: nothing may be read from it ahead.
+  struct stat st;
+  bool regular = stat(clipName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular || startsWithY4mMagic(clipName) || hasY4mExtension(clipName)) {
     std::unique_ptr<ByteSource> source;
     VX_TRY(openFileSource(clipName, source));
-    auto y4m = std::make_unique<Y4mClip>(std::move(source), clipName);
+    auto y4m = std::make_unique<Y4mClip>(std::move(source), clipName, regular);
     VX_TRY(y4m->open());
     long frames = 0;
-    VX_TRY(y4m->length(frames));
+    if (regular) VX_TRY(y4m->length(frames));
     clip = std::move(y4m);
     return frames == 1 ? holdStill(clip) : Status();
   }

@@ -108,7 +108,7 @@ Status writeSheet(const std::string& ffmpeg, const std::vector<Picture>& fields,
     VX_TRY(sink.close());
   }
   int rows = ((int)fields.size() + SheetColumns - 1) / SheetColumns;
-  int gap = std::max(2, format.height / 40), fontSize = std::max(8, format.height / 14);
+  int gap = std::max(2, format.height / 40), fontSize = std::max(8, format.height / 10);
   std::string filters = "scale=iw/2:ih";
   for (size_t i = 0; i < names.size(); ++i)
     filters += ",drawtext=text=" + names[i] + ":enable=eq(n\\," + std::to_string(i) +
