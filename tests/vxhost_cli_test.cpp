@@ -39,6 +39,15 @@ class vxhostCli : public ::testing::Test {
   std::string folder, clip;
 };
 
+// --help answers before anything is checked, even what the command needs.
+TEST_F(vxhostCli, EveryCommandHasHelp) {
+  for (const char* command : {"list", "info", "render", "join", "demo", "bench"}) {
+    Outcome run = vxhostRun({command, "--help"});
+    EXPECT_EQ(run.status, ExitOk) << command << ": " << run.err;
+    EXPECT_EQ(run.out.find(std::string("vxhost ") + command + " "), 0u) << run.out;
+  }
+}
+
 TEST_F(vxhostCli, UsageErrorsExitWithTwo) {
   struct Case {
     std::vector<std::string> arguments;

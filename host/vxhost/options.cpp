@@ -173,7 +173,7 @@ Status parseOptions(const std::string& command, const std::vector<std::string>& 
     }
     VX_TRY(apply(name, value, options));
   }
-  return checkConflicts(options);
+  return options.help ? Status() : checkConflicts(options);
 }
 
 std::string usageText(const std::string& command) {
