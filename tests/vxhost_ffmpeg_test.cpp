@@ -136,6 +136,7 @@ TEST_F(vxhostFfmpeg, JoinsAndTransitionsCarryTheSound) {
   } cases[] = {
       {{"join", "tx_cube", "--from", a, "--to", b, "--overlap", "1s"}, "40", "4.000000"},
       {{"join", "tx_cube", "--from", a, "--to", folder / "silent.mp4", "--overlap", "5"}, "45", "4.500000"},
+      {{"join", "tx_cube", "--from", a, "--to", b, "--overlap", "1s", "--audio", "keep"}, "40", "4.000000"},
       {{"render", "tx_cube", "--from", a, "--to", b}, "20", "2.000000"},
       {{"render", "tx_cube", "--from", a, "--to", b, "--audio", "keep", "--frames", "8"}, "8", "0.800000"},
       {{"render", "tx_cube", "--from", a, "--to", b, "--audio", "none"}, "20", ""},

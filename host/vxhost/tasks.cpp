@@ -97,7 +97,8 @@ std::string soundOf(const Clip* clip) {
   return clip && clip->media() && clip->media()->hasAudio ? clip->name() : std::string();
 }
 
-// The sound track: the pictures' span of each clip used, crossfaded over
+// The sound track: the pictures' span of each clip used (fromFrames from
+// firstPicture of the first, toFrames of the second), crossfaded over
 // fadeFrames from fadeAt (in output frames) for a mix.
 Status planAudio(const RenderJob& job, const OutputSpec& spec, const Clips& clips, long firstPicture,
                  long fromFrames, long toFrames, long fadeAt, long fadeFrames, AudioPlan& plan) {
@@ -108,7 +109,10 @@ Status planAudio(const RenderJob& job, const OutputSpec& spec, const Clips& clip
   plan = AudioPlan();
   if (mode == AudioMode::None) return Status();
   double frame = frameSeconds(spec.video.rate);
-  plan.sources.push_back({soundOf(clips.from.get()), firstPicture * frame, fromFrames * frame});
+  // Kept alone, the first clip's sound runs the whole output (silent after its
+  // end in a join); mixed, it ends where its pictures do.
+  long firstFrames = mode == AudioMode::Keep ? spec.pictures : fromFrames;
+  plan.sources.push_back({soundOf(clips.from.get()), firstPicture * frame, firstFrames * frame});
   if (mode == AudioMode::Mix) {
     plan.sources.push_back({soundOf(clips.to.get()), 0, toFrames * frame});
     plan.fadeStart = fadeAt * frame;
