@@ -18,7 +18,9 @@ const char* messageNoStream(int stream) {
 }
 
 float effectProgress(const OpRequest* request) {
-  long double index = request->index, count = request->count;
+  // An effect of no fields would have no progress at all; one field is the
+  // nearest length that has one.
+  long double index = request->index, count = request->count ? request->count : 1;
   return (float)((index + 0.5L) / count);
 }
 

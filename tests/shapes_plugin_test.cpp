@@ -131,6 +131,30 @@ TEST(ShapePluginTest, FailuresAndOtherRequestsGiveBackWhatWasObtained) {
   }
 }
 
+// A request of count 0 is a transition one field long, not a NaN picture;
+// an empty background still goes back as it came.
+TEST(ShapePluginTest, CountZeroRendersAsCountOne) {
+  for (const Described& d : described) {
+    SCOPED_TRACE(d.plugin);
+    ShapePlugin p(d.plugin);
+    TestPicture outputs[2];
+    for (uint32_t count : {0u, 1u}) {
+      TestHost host;
+      host.setStream(0, gradientPicture(32, 12), 1);
+      host.setStream(1, TestPicture::filled(32, 12, BackgroundBlue), 2);
+      EXPECT_EQ(p.render(0, count), 0);
+      outputs[count] = host.output;
+    }
+    EXPECT_EQ(outputs[0].pixels, outputs[1].pixels);
+    TestHost host;
+    host.setStream(0, gradientPicture(32, 12), 1);
+    host.setStream(1, TestPicture());
+    EXPECT_EQ(p.render(0, 0), 0);
+    EXPECT_EQ(host.outstanding(), 0);
+    EXPECT_EQ(host.output.pixels.size(), 0u);
+  }
+}
+
 TEST(ShapePluginTest, SpinZeroDoesNotTurn) {
   // Fields at which `turns` turns a transition have brought the solid round
   // to where it started, and one turn a transition has not.

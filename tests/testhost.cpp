@@ -38,11 +38,16 @@ int TestHost::outstanding() const {
 // side, with a stride wider than the row, so that code which ignores the
 // origin or the stride reads the wrong pixels. The margin is filled with a
 // colour no test uses.
+namespace {
+const uint32_t MarginColour = videoWord(200, 30, 220);
+}  // namespace
+
 OpImage* TestHost::handOut(int width, int height, int margin,
                            const std::vector<uint32_t>* fill) {
   auto held = std::make_unique<Held>();
   int stride = width + 2 * margin, rows = height + 2 * margin;
-  held->buffer.assign((size_t)stride * rows, videoWord(200, 30, 220));
+  if (width < 0 || height < 0) stride = rows = 0;
+  held->buffer.assign((size_t)stride * rows, MarginColour);
   if (fill)
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
@@ -89,6 +94,13 @@ int TestHost::putField(void* context, OpImage* image) {
     for (int x = 0; x < image->width; ++x)
       host->output.pixels.push_back(
           image->pixels[(y + image->y) * image->stride + x + image->x]);
+  host->strayWrites = 0;
+  for (int y = 0; y < image->rows; ++y)
+    for (int x = 0; x < image->stride; ++x) {
+      bool inside = x >= image->x && x < image->x + image->width && y >= image->y &&
+                    y < image->y + image->height;
+      host->strayWrites += !inside && image->pixels[y * image->stride + x] != MarginColour;
+    }
   return host->putResult;
 }
 

@@ -28,7 +28,9 @@ class TestHost {
   TestHost();
   ~TestHost();
 
-  // Fields served per stream; a stream without a picture yields null.
+  // Fields served per stream; a stream without a picture yields null. A
+  // picture of negative width or height is served as a record of that size
+  // over no pixels, as a faulty host might hand one out.
   void setStream(int stream, const TestPicture& picture, int margin = 0);
   void clearStream(int stream);
   bool failAllocation = false;     // opAllocImage yields null
@@ -50,6 +52,9 @@ class TestHost {
   bool delivered = false;
   TestPicture output;
   const OpImage* deliveredImage = nullptr;
+  // Pixels of the delivered image's buffer outside its active area that no
+  // longer hold the margin colour: writes past the image's edges.
+  int strayWrites = 0;
 
  private:
   struct Held {

@@ -1,8 +1,11 @@
 // The command line as users meet it: exit statuses, one-line messages,
 // and outputs that appear whole or not at all.
 #include <dirent.h>
+#include <elf.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -25,7 +28,6 @@ class vxhostCli : public ::testing::Test {
     folder = mkdtemp(pattern);
     clip = folder + "/clip.y4m";
     writeFile(clip, vxtest::y4mBytes(vxtest::format(8, 6, "420jpeg", Interlace::TopFirst), 3));
-    vxtest::loadFake(vxtest::fakeEffectPath())->resetParameters();
   }
   void TearDown() override {
     for (const std::string& name : filesIn(folder)) unlink((folder + "/" + name).c_str());
@@ -102,6 +104,9 @@ TEST_F(vxhostCli, UsageErrorsExitWithTwo) {
        "--overlap takes frames (25) or seconds (1s, 1.5s)"},
       {{"join", "fake_transition", "--from", clip, "--to", clip, "--overlap", "1", "--frames", "3", "-o", "x.y4m"},
        "vxhost join does not take --frames"},
+      {render({"--from", "builtin:bars", "-o", "x.y4m", "--jobs", "0"}), "--jobs takes a whole number from 1 to 256"},
+      {render({"--from", "builtin:bars", "-o", "x.y4m", "--field-timeout", "soon"}), "--field-timeout takes"},
+      {{"list", "--jobs", "2"}, "vxhost list does not take --jobs"},
   };
   for (const Case& c : cases) {
     Outcome run = vxhostRun(c.arguments);
@@ -278,7 +283,7 @@ TEST_F(vxhostCli, WritesSpecialFilesDirectly) {
 TEST_F(vxhostCli, ListAndInfo) {
   Outcome list = vxhostRun({"list", "--plugin-path", vxtest::fakeFolder()});
   ASSERT_EQ(list.status, ExitOk);
-  EXPECT_NE(list.out.find("fake_effect  effect  param1 0..8 (default 0), direction 0..3 or up-right down-right "
+  EXPECT_NE(list.out.find("fake_effect  effect  param1 0..13 (default 0), direction 0..3 or up-right down-right "
                           "down-left up-left (default 0), spin 0..10 (default 2)\n"),
             std::string::npos)
       << list.out;
@@ -312,6 +317,67 @@ TEST_F(vxhostCli, ListAndInfo) {
   EXPECT_EQ(empty.out, "no plug-ins in " + folder + "\n");
 }
 
+// A copy of a real plug-in, damaged as a bad copy or disk leaves one:
+// truncated inside its program headers' reach, or with the top bit of the
+// first dynamic relocation's address flipped.
+std::string damagedCopy(const std::string& folder, const std::string& name, bool truncate) {
+  std::string bytes = readFile(VX_PLUGIN_DIR "/tx_cube.so");
+  if (truncate) {
+    bytes.resize(4000);
+  } else {
+    Elf32_Ehdr header;
+    memcpy(&header, bytes.data(), sizeof header);
+    for (int i = 0; i < header.e_shnum; ++i) {
+      Elf32_Shdr section;
+      memcpy(&section, bytes.data() + header.e_shoff + i * sizeof section, sizeof section);
+      if (section.sh_type != SHT_REL) continue;
+      bytes[section.sh_offset + 3] ^= 0x80;   // r_offset of the first relocation, top byte
+      break;
+    }
+  }
+  std::string path = folder + "/" + name + ".so";
+  writeFile(path, bytes);
+  return path;
+}
+
+TEST_F(vxhostCli, DamagedPluginFilesAreUnusableAndTheRestWork) {
+  if (access(VX_PLUGIN_DIR "/tx_cube.so", R_OK) != 0) GTEST_SKIP() << "tx_cube is not built";
+  std::string plugins = folder + "/plugins";
+  mkdir(plugins.c_str(), 0777);
+  std::string truncated = damagedCopy(plugins, "truncated", true);
+  std::string flipped = damagedCopy(plugins, "flipped", false);
+  writeFile(plugins + "/fake_effect.so", readFile(vxtest::fakeEffectPath()));
+
+  Outcome list = vxhostRun({"list", "--plugin-path", plugins});
+  EXPECT_EQ(list.status, ExitOk);
+  EXPECT_EQ(list.err, "");
+  EXPECT_NE(list.out.find("fake_effect  effect  param1"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("flipped  unusable  " + flipped + ": damaged (SIGSEGV while loading)\n"), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("truncated  unusable  " + truncated + ": damaged (SIGBUS while loading)\n"),
+            std::string::npos)
+      << list.out;
+
+  for (std::string name : {"truncated", "flipped"}) {
+    Outcome info = vxhostRun({"info", name, "--plugin-path", plugins});
+    EXPECT_EQ(info.status, ExitFailure);
+    expectOneLine(info);
+    EXPECT_NE(info.err.find("damaged (SIG"), std::string::npos) << info.err;
+    Outcome render = vxhostRun({"render", name, "--plugin-path", plugins, "--from", "builtin:bars", "--to",
+                                "builtin:bars", "-o", folder + "/out.y4m"});
+    EXPECT_EQ(render.status, ExitFailure);
+    EXPECT_EQ(render.err, info.err);
+  }
+  Outcome bench = vxhostRun({"bench", "--plugin-path", plugins, "--size", "16x8", "--fields", "2", "--runs", "1"});
+  EXPECT_EQ(bench.status, ExitOk);
+  EXPECT_NE(bench.out.find("\ntruncated        unusable   " + truncated + ": damaged (SIGBUS while loading)\n"),
+            std::string::npos)
+      << bench.out;
+  for (const std::string& name : filesIn(plugins)) unlink((plugins + "/" + name).c_str());
+  rmdir(plugins.c_str());
+  EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"clip.y4m"}));
+}
+
 TEST_F(vxhostCli, DemoWritesAReelOfEveryPlugin) {
   Outcome run = vxhostRun({"demo", "-o", folder + "/reel", "--plugin-path", vxtest::fakeFolder(), "--size", "16x8",
                            "--rate", "5", "--ffmpeg", "/nonexistent/ffmpeg"});
@@ -329,9 +395,9 @@ TEST_F(vxhostCli, DemoWritesAReelOfEveryPlugin) {
 
 TEST_F(vxhostCli, BenchTimesEachPlugin) {
   Outcome run = vxhostRun({"bench", "--plugin-path", vxtest::fakeFolder(), "--size", "16x8", "--fields", "2",
-                           "--runs", "1", "--quality", "1"});
+                           "--runs", "1", "--quality", "1", "--jobs", "2"});
   ASSERT_EQ(run.status, ExitOk) << run.err;
-  EXPECT_EQ(run.out.find("fields of 16x4, 2 fields a run, median of 1 runs, quality 1\n"), 0u) << run.out;
+  EXPECT_EQ(run.out.find("fields of 16x4, 2 fields a run, median of 1 runs, 2 workers, quality 1\n"), 0u) << run.out;
   EXPECT_NE(run.out.find("\nfake_effect "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nfake_transition "), std::string::npos) << run.out;
 
@@ -398,12 +464,58 @@ TEST_F(vxhostCli, TheProgramReportsInOneLine) {
   EXPECT_EQ(readFile(folder + "/o.y4m").size(), readFile(clip).size());
 }
 
-// A plug-in that crashes takes no output with it and is named in one line.
-TEST_F(vxhostCli, TheProgramReportsAPluginThatCrashes) {
-  std::string fake = "render fake_effect --plugin-path " + vxtest::fakeFolder() + " --from " + clip;
-  EXPECT_EQ(runProgram(folder, fake + " --set param1=8 -o " + folder + "/crash.y4m"), ExitFailure);
-  EXPECT_EQ(readFile(folder + "/err.txt"), "vxhost: fake_effect crashed at field 0 of 6 (a fault in the plug-in)\n");
-  EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"clip.y4m", "err.txt"}));
+// A plug-in that takes its worker down, stalls or breaks the calling
+// convention takes no output with it and is named in one line, with the
+// field: the first to fail, whichever of the two workers noticed first.
+TEST_F(vxhostCli, TheProgramReportsAPluginThatFailsItsWorker) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--set param1=8", "fake_effect crashed at field 0 (SIGSEGV)"},
+      {"--set param1=9", "fake_effect crashed at field 0 (SIGTRAP)"},
+      {"--set param1=10 --field-timeout 1", "fake_effect stalled at field 0 (no answer within 1 s; --field-timeout sets the limit)"},
+      {"--set param1=11", "fake_effect failed at field 0 of 6: it returned with ebx, esi, edi, ebp changed (a fault in the plug-in)"},
+      {"--set param1=12", "fake_effect's worker ended at field 0 (exit status 3)"},
+      {"--set param1=13", "fake_effect crashed at field 3 (SIGSEGV)"},
+  };
+  std::string fake = "render fake_effect --jobs 2 --plugin-path " + vxtest::fakeFolder() + " --from " + clip;
+  for (const Case& c : cases) {
+    EXPECT_EQ(runProgram(folder, fake + " " + c.arguments + " -o " + folder + "/out.y4m"), ExitFailure);
+    EXPECT_EQ(readFile(folder + "/err.txt"), std::string("vxhost: ") + c.message + "\n");
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"clip.y4m", "err.txt"})) << c.message;
+  }
+}
+
+// The peak memory of the program and its workers, in KiB, over one run.
+long peakMemoryOf(const std::string& folder, const std::string& arguments) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The sanitizer build holds freed memory back for a while, to catch its
+    // use after free; that is not memory the program keeps.
+    const char* asan = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "quarantine_size_mb=0").c_str(), 1);
+    std::string command = std::string(VXHOST_EXE) + " " + arguments + " >/dev/null 2>" + folder + "/err.txt";
+    execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  int status;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+// A long render holds a few frames at a time, however long the clip.
+TEST_F(vxhostCli, MemoryDoesNotGrowWithTheClip) {
+  std::string render = "render fake_effect --plugin-path " + vxtest::fakeFolder() +
+                       " --from builtin:zoneplate --size 360x288 --jobs 2 --quiet -o " + folder + "/long.y4m";
+  long shortRun = peakMemoryOf(folder, render + " --frames 20");
+  long longRun = peakMemoryOf(folder, render + " --frames 300");
+  ASSERT_GT(shortRun, 0);
+  ASSERT_GT(longRun, 0);
+  // One 360x288 picture is 405 KiB; keeping one a frame would add 100 MiB.
+  EXPECT_LT(longRun, shortRun + 4096) << shortRun << " KiB for 20 frames, " << longRun << " KiB for 300";
+  unlink((folder + "/long.y4m").c_str());
 }
 #endif
 

@@ -109,17 +109,21 @@ TEST(vxhostEndToEnd, EveryBuiltPluginMatchesItsChecksum) {
   if (rendered == 0 && !regenerating()) GTEST_SKIP() << "no plug-in with a stored checksum is built";
 }
 
-// Renders are repeatable: the same line twice gives the same bytes, so the
-// stored checksums mean something.
-TEST(vxhostEndToEnd, RendersAreRepeatable) {
+// Renders are repeatable, whatever the number of workers: the same line
+// gives the same bytes with one worker or three, so the stored checksums
+// mean something and hold on any machine.
+TEST(vxhostEndToEnd, RendersAreRepeatableWithAnyNumberOfWorkers) {
+  int tried = 0;
   for (const Line& line : Lines) {
-    if (!built(line.plugin)) continue;
+    if (!built(line.plugin) || tried++ == 3) continue;
+    std::string one = std::string(line.arguments) + " --jobs 1", three = std::string(line.arguments) + " --jobs 3";
     std::string error;
-    uint64_t first = renderLine(line, error), second = renderLine(line, error);
-    EXPECT_EQ(first, second) << line.plugin;
-    return;
+    uint64_t first = renderLine({line.plugin, one.c_str(), 0}, error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(first, renderLine({line.plugin, three.c_str(), 0}, error)) << line.plugin;
+    EXPECT_EQ(first, renderLine({line.plugin, three.c_str(), 0}, error)) << line.plugin;
   }
-  GTEST_SKIP() << "no plug-in is built";
+  if (tried == 0) GTEST_SKIP() << "no plug-in is built";
 }
 
 TEST(vxhostEndToEnd, EveryBuiltPluginHasALine) {

@@ -1,12 +1,13 @@
 // A plug-in for the host's tests, built as ordinary code: an effect (or,
 // built with FAKE_TRANSITION, a transition) whose "behaviour" option makes
-// it keep or break the image contract on purpose.
+// it keep or break the image contract, or take its process down, on purpose.
 //
 // When it behaves, the output is its stream 0 field (the effect) or its
 // stream 1 field (the transition) with the first pixel replaced by a record
 // of the request: Y = index, Cb = flags, Cr = count. The behaviour option has
 // a label no effect uses, so the host names it param1.
 #include <signal.h>
+#include <unistd.h>
 
 #include "host/opservices.h"
 #include "host/vxhost/picture.h"
@@ -17,10 +18,11 @@ namespace {
 
 enum Behaviour : int32_t {
   Behave, FreeTwice, KeepInput, FreeUnknown, Fail, DeliverSmall, DeliverTwice, AskOtherField, Crash,
+  Trap, Hang, Clobber, Exit, CrashAtFieldThree,
   BehaviourCount
 };
 
-uint32_t behaviours[BehaviourCount + 1] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+uint32_t behaviours[BehaviourCount + 1] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0};
 uint32_t directions[5] = {2, 4, 6, 8, 0};
 OptionDescriptor behaviour = {DescriptorOptions, 0x200, OptionsAreTexts, behaviours, 0};
 OptionDescriptor direction = {DescriptorOptions, 0x55, OptionsAreDirections, directions, 0};
@@ -33,10 +35,14 @@ constexpr uintptr_t Kind = 0;
 constexpr uintptr_t Kind = 1;
 #endif
 
-int action(const OpRequest* request);
+}  // namespace
+
+extern "C" int OperatorAction(const OpRequest* request);
+
+namespace {
 
 OpTag info[] = {
-    {OPE0, 0}, {OPE1, Kind}, {OPE3, (uintptr_t)&action}, {OPE16, (uintptr_t)version},
+    {OPE0, 0}, {OPE1, Kind}, {OPE3, (uintptr_t)&OperatorAction}, {OPE16, (uintptr_t)version},
     {OPE13, 2}, {OPE4, (uintptr_t)&behaviour}, {OPE5, (uintptr_t)&direction},
     {OPE6, (uintptr_t)&spin}, {0, 0},
 };
@@ -116,12 +122,47 @@ int renderTransition(const OpRequest* request) {
 
 int action(const OpRequest* request) {
   if (request->code != OpRender) return 0;
-  if (behaviour.value == Crash) raise(SIGSEGV);
+  switch (behaviour.value) {
+    case Crash: raise(SIGSEGV); break;
+    case Trap: asm volatile("int3"); break;
+    case Hang: for (;;) pause();
+    case Exit: _exit(3);
+    case CrashAtFieldThree: if (request->index == 3) raise(SIGSEGV); break;
+  }
   opChkAbort();
   return Kind == 1 ? renderEffect(request) : renderTransition(request);
 }
 
 }  // namespace
 
+// The action's result in eax, and in edx whether to return with the
+// callee-saved registers clobbered.
+extern "C" __attribute__((visibility("hidden"))) uint64_t fakeActionAndClobber(const OpRequest* request) {
+  return (uint32_t)action(request) | (uint64_t)(behaviour.value == Clobber) << 32;
+}
+
 FAKE_EXPORT OpTag* GetOperatorInfo() { return info; }
-FAKE_EXPORT int OperatorAction(const OpRequest* request) { return action(request); }
+
+#if defined(__i386__)
+// OperatorAction(request): fakeActionAndClobber, then, when asked, ebx,
+// esi, edi and ebp overwritten on the way out, as a broken module leaves them.
+asm(R"(
+        .text
+        .globl  OperatorAction
+        .type   OperatorAction, @function
+OperatorAction:
+        pushl   4(%esp)
+        call    fakeActionAndClobber
+        addl    $4, %esp
+        testl   %edx, %edx
+        jz      1f
+        movl    $0x0BADF00D, %ebx
+        movl    %ebx, %esi
+        movl    %ebx, %edi
+        movl    %ebx, %ebp
+1:      ret
+        .size   OperatorAction, .-OperatorAction
+)");
+#else
+FAKE_EXPORT int OperatorAction(const OpRequest* request) { return (int)fakeActionAndClobber(request); }
+#endif

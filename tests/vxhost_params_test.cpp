@@ -82,19 +82,19 @@ TEST(vxhostParameterValue, RefusesEverythingElse) {
   }
 }
 
-TEST(vxhostSettings, WriteTheSlotsOnlyWhenAllAreGood) {
-  auto plugin = vxtest::loadFake(vxtest::fakeEffectPath());
-  plugin->resetParameters();
-  const ParameterInfo* spin = plugin->findParameter("spin");
-  const ParameterInfo* direction = plugin->findParameter("direction");
-  ASSERT_TRUE(spin && direction);
+TEST(vxhostSettings, BecomeValuesByParameterPosition) {
+  Plugin plugin = vxtest::loadFake(vxtest::fakeEffectPath());
+  const ParameterInfo* spin = plugin.findParameter("spin");
+  ASSERT_TRUE(spin && plugin.findParameter("direction"));
   EXPECT_EQ(spin->defaultValue, 2);
 
   std::vector<ParameterValue> values;
-  ASSERT_TRUE(parseSettings(*plugin, {"spin=7", "direction=downleft"}, values).ok());
-  applyParameters(*plugin, values);
-  EXPECT_EQ(*spin->slot, 7);
-  EXPECT_EQ(*direction->slot, 2);
+  ASSERT_TRUE(parseSettings(plugin, {"spin=7", "direction=downleft"}, values).ok());
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(plugin.parameters()[values[0].index].name, "spin");
+  EXPECT_EQ(values[0].value, 7);
+  EXPECT_EQ(plugin.parameters()[values[1].index].name, "direction");
+  EXPECT_EQ(values[1].value, 2);
 
   struct Case {
     std::vector<std::string> settings;
@@ -106,13 +106,10 @@ TEST(vxhostSettings, WriteTheSlotsOnlyWhenAllAreGood) {
       {{"spin=3", "spin=11"}, "spin=11 is not allowed; spin takes 0..10"},
   };
   for (const Case& c : cases) {
-    Status s = parseSettings(*plugin, c.settings, values);
+    Status s = parseSettings(plugin, c.settings, values);
     EXPECT_EQ(s.code(), ExitUsage);
     EXPECT_EQ(s.message(), c.message);
   }
-  EXPECT_EQ(*spin->slot, 7);   // nothing written by a failed parse
-  applyParameters(*plugin, {});
-  EXPECT_EQ(*spin->slot, 2);   // back to the default
 }
 
 TEST(vxhostSettings, NamesComeFromTheLabels) {

@@ -2,6 +2,12 @@
 // plug-ins get, how the fields are woven back, and how the host reports a
 // plug-in that breaks the image contract. The fake plug-ins stamp each
 // output field's first pixel with Y = index, Cb = flags, Cr = count.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "host/vxhost/render.h"
@@ -33,12 +39,10 @@ class vxhostRender : public ::testing::Test {
   void SetUp() override {
     effect = vxtest::loadFake(vxtest::fakeEffectPath());
     transition = vxtest::loadFake(vxtest::fakeTransitionPath());
-    effect->resetParameters();
-    transition->resetParameters();
   }
 
   Status run(const Plugin& plugin, const VideoFormat& format, int frames, const RenderRequest& request,
-             int toFrames = -1) {
+             int toFrames = -1, int jobs = 1) {
     sink.frames.clear();
     std::unique_ptr<Clip> from, to;
     VX_TRY(openY4mClip(vxtest::y4mBytes(format, frames), "from.y4m", from));
@@ -47,10 +51,11 @@ class vxhostRender : public ::testing::Test {
       VX_TRY(openY4mClip(vxtest::y4mBytes(second, toFrames), "to.y4m", to));
     }
     VX_TRY(planRender(plugin, request, *from, to.get(), plan));
-    return renderClips(plugin, plan, *from, to.get(), sink, nullptr);
+    Workers workers(plugin, request.parameters, WorkerLimits{jobs, 60});
+    return renderClips(workers, plan, *from, to.get(), sink, nullptr);
   }
 
-  std::shared_ptr<Plugin> effect, transition;
+  Plugin effect, transition;
   RenderPlan plan;
   CollectSink sink;
 };
@@ -74,7 +79,7 @@ TEST(vxhostFields, SplitAndWeaveEveryHeight) {
 
 TEST_F(vxhostRender, InterlacedTopFirstTakesTheUpperFieldFirst) {
   RenderRequest request;   // auto: the header says interlaced
-  ASSERT_TRUE(run(*effect, vxtest::format(4, 6, "444", Interlace::TopFirst), 3, request).ok());
+  ASSERT_TRUE(run(effect, vxtest::format(4, 6, "444", Interlace::TopFirst), 3, request).ok());
   EXPECT_EQ(plan.layout, Layout::Interlaced);
   ASSERT_EQ(sink.frames.size(), 3u);
   for (unsigned n = 0; n < 3; ++n) {
@@ -94,7 +99,7 @@ TEST_F(vxhostRender, InterlacedTopFirstTakesTheUpperFieldFirst) {
 
 TEST_F(vxhostRender, InterlacedBottomFirstTakesTheLowerFieldFirst) {
   RenderRequest request;
-  ASSERT_TRUE(run(*effect, vxtest::format(4, 6, "444", Interlace::BottomFirst), 2, request).ok());
+  ASSERT_TRUE(run(effect, vxtest::format(4, 6, "444", Interlace::BottomFirst), 2, request).ok());
   Stamp upper = stampAt(sink.frames[1], 0), lower = stampAt(sink.frames[1], 1);
   EXPECT_EQ(lower.index, 2u);
   EXPECT_EQ(upper.index, 3u);
@@ -105,7 +110,7 @@ TEST_F(vxhostRender, InterlacedBottomFirstTakesTheLowerFieldFirst) {
 
 TEST_F(vxhostRender, ProgressiveRendersBothFieldsAtTheFrameIndex) {
   RenderRequest request;
-  ASSERT_TRUE(run(*effect, vxtest::format(4, 6), 3, request).ok());
+  ASSERT_TRUE(run(effect, vxtest::format(4, 6), 3, request).ok());
   EXPECT_EQ(plan.layout, Layout::Progressive);
   for (unsigned n = 0; n < 3; ++n) {
     Stamp upper = stampAt(sink.frames[n], 0), lower = stampAt(sink.frames[n], 1);
@@ -122,7 +127,7 @@ TEST_F(vxhostRender, FieldsLayoutTakesEveryPictureAsOneField) {
     RenderRequest request;
     request.layout = Layout::Fields;
     request.parity = parity;
-    ASSERT_TRUE(run(*effect, vxtest::format(4, 3, "444", Interlace::TopFirst), 4, request).ok());
+    ASSERT_TRUE(run(effect, vxtest::format(4, 3, "444", Interlace::TopFirst), 4, request).ok());
     ASSERT_EQ(sink.frames.size(), 4u);
     for (unsigned n = 0; n < 4; ++n) {
       Stamp s = stampAt(sink.frames[n], 0);
@@ -136,15 +141,15 @@ TEST_F(vxhostRender, FieldsLayoutTakesEveryPictureAsOneField) {
 
 TEST_F(vxhostRender, FramesSetsTheLengthAndTheShorterClipIsTheDefault) {
   RenderRequest request;
-  ASSERT_TRUE(run(*transition, vxtest::format(4, 4, "444", Interlace::TopFirst), 5, request, 3).ok());
+  ASSERT_TRUE(run(transition, vxtest::format(4, 4, "444", Interlace::TopFirst), 5, request, 3).ok());
   EXPECT_EQ(sink.frames.size(), 3u);
   EXPECT_EQ(stampAt(sink.frames[0], 0).count, 6u);
   request.frames = 2;
-  ASSERT_TRUE(run(*transition, vxtest::format(4, 4, "444", Interlace::TopFirst), 5, request, 3).ok());
+  ASSERT_TRUE(run(transition, vxtest::format(4, 4, "444", Interlace::TopFirst), 5, request, 3).ok());
   EXPECT_EQ(sink.frames.size(), 2u);
   EXPECT_EQ(stampAt(sink.frames[0], 0).count, 4u);
   request.frames = 4;
-  Status s = run(*transition, vxtest::format(4, 4, "444", Interlace::TopFirst), 5, request, 3);
+  Status s = run(transition, vxtest::format(4, 4, "444", Interlace::TopFirst), 5, request, 3);
   EXPECT_EQ(s.message(), "to.y4m has only 3 frames, and --frames 4 asks for more");
 }
 
@@ -152,7 +157,7 @@ TEST_F(vxhostRender, CountAndIndexRenderOnePoint) {
   RenderRequest request;
   request.count = 100;
   request.index = 7;   // frame 3, its second field: the lower one when top first
-  ASSERT_TRUE(run(*effect, vxtest::format(4, 5, "444", Interlace::TopFirst), 5, request).ok());
+  ASSERT_TRUE(run(effect, vxtest::format(4, 5, "444", Interlace::TopFirst), 5, request).ok());
   ASSERT_EQ(sink.frames.size(), 1u);
   EXPECT_EQ(sink.frames[0].height, 2);
   EXPECT_EQ(plan.output.height, 2);
@@ -164,14 +169,14 @@ TEST_F(vxhostRender, CountAndIndexRenderOnePoint) {
 
   request.layout = Layout::Progressive;
   request.index = 4;
-  ASSERT_TRUE(run(*effect, vxtest::format(4, 5), 5, request).ok());
+  ASSERT_TRUE(run(effect, vxtest::format(4, 5), 5, request).ok());
   ASSERT_EQ(sink.frames.size(), 1u);
   EXPECT_EQ(sink.frames[0].height, 5);
   EXPECT_EQ(stampAt(sink.frames[0], 1).index, 4u);
   EXPECT_EQ(sink.frames[0].row(2)[0], vxtest::patternPixel(0, 2, 4));
 
   request.index = 5;
-  EXPECT_FALSE(run(*effect, vxtest::format(4, 5), 5, request).ok());
+  EXPECT_FALSE(run(effect, vxtest::format(4, 5), 5, request).ok());
 }
 
 TEST_F(vxhostRender, LineStandardAndFastFlags) {
@@ -189,7 +194,7 @@ TEST_F(vxhostRender, LineStandardAndFastFlags) {
     RenderRequest request;
     request.lines = c.lines;
     request.fast = c.fast;
-    ASSERT_TRUE(run(*effect, vxtest::format(2, c.height, "444", Interlace::TopFirst), 1, request).ok());
+    ASSERT_TRUE(run(effect, vxtest::format(2, c.height, "444", Interlace::TopFirst), 1, request).ok());
     EXPECT_EQ(stampAt(sink.frames[0], 1).flags, c.flags) << c.height << " " << c.lines;
   }
 }
@@ -200,9 +205,10 @@ TEST_F(vxhostRender, TransitionDeliversItsStreamOneField) {
   std::unique_ptr<Clip> from, to;
   ASSERT_TRUE(openClip("builtin:color=16,128,128", ClipSettings(), from).ok());
   ASSERT_TRUE(openClip("builtin:color=235,128,128", ClipSettings(), to).ok());
-  ASSERT_TRUE(planRender(*transition, request, *from, to.get(), plan).ok());
+  ASSERT_TRUE(planRender(transition, request, *from, to.get(), plan).ok());
   EXPECT_EQ(plan.pictures, 25);   // built-in clips alone last one second
-  ASSERT_TRUE(renderClips(*transition, plan, *from, to.get(), sink, nullptr).ok());
+  Workers workers(transition, {}, WorkerLimits{2, 60});
+  ASSERT_TRUE(renderClips(workers, plan, *from, to.get(), sink, nullptr).ok());
   EXPECT_EQ(sink.frames[3].row(10)[10], packPixel(235, 128, 128));
 }
 
@@ -211,14 +217,81 @@ TEST_F(vxhostRender, RefusesMismatchedClips) {
   std::unique_ptr<Clip> small, large;
   ASSERT_TRUE(openY4mClip(vxtest::y4mBytes(vxtest::format(4, 4), 2), "small.y4m", small).ok());
   ASSERT_TRUE(openY4mClip(vxtest::y4mBytes(vxtest::format(6, 4), 2), "large.y4m", large).ok());
-  Status s = planRender(*transition, request, *small, large.get(), plan);
+  Status s = planRender(transition, request, *small, large.get(), plan);
   EXPECT_EQ(s.code(), ExitFailure);
   EXPECT_NE(s.message().find("small.y4m is 4x4, large.y4m is 6x4"), std::string::npos);
-  EXPECT_EQ(planRender(*transition, request, *small, nullptr, plan).code(), ExitUsage);
-  EXPECT_EQ(planRender(*effect, request, *small, large.get(), plan).code(), ExitUsage);
+  EXPECT_EQ(planRender(transition, request, *small, nullptr, plan).code(), ExitUsage);
+  EXPECT_EQ(planRender(effect, request, *small, large.get(), plan).code(), ExitUsage);
   std::unique_ptr<Clip> oneRow;
   ASSERT_TRUE(openY4mClip(vxtest::y4mBytes(vxtest::format(4, 1), 1), "row.y4m", oneRow).ok());
-  EXPECT_NE(planRender(*effect, request, *oneRow, nullptr, plan).message().find("empty"), std::string::npos);
+  EXPECT_NE(planRender(effect, request, *oneRow, nullptr, plan).message().find("empty"), std::string::npos);
+}
+
+// However many workers render, the pictures are the same and in order.
+TEST_F(vxhostRender, WorkersGiveTheSamePicturesInOrder) {
+  struct Case {
+    Layout layout;
+    bool transition;
+  } cases[] = {{Layout::Interlaced, false}, {Layout::Progressive, true}, {Layout::Fields, true}};
+  for (const Case& c : cases) {
+    RenderRequest request;
+    request.layout = c.layout;
+    const Plugin& plugin = c.transition ? transition : effect;
+    VideoFormat format = vxtest::format(6, 5, "444", Interlace::TopFirst);
+    ASSERT_TRUE(run(plugin, format, 9, request, c.transition ? 9 : -1, 1).ok());
+    std::vector<Picture> one = sink.frames;
+    ASSERT_EQ(one.size(), 9u);
+    for (int jobs : {2, 3}) {
+      ASSERT_TRUE(run(plugin, format, 9, request, c.transition ? 9 : -1, jobs).ok());
+      ASSERT_EQ(sink.frames.size(), one.size());
+      for (size_t n = 0; n < one.size(); ++n) EXPECT_EQ(sink.frames[n].pixels, one[n].pixels) << n << " " << jobs;
+    }
+  }
+}
+
+// The processes whose parent is this one.
+std::vector<pid_t> childProcesses() {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state;
+    long parent;
+    if (rest >> state >> parent && parent == getpid()) children.push_back(atoi(e->d_name));
+  }
+  closedir(proc);
+  return children;
+}
+
+// Kills every worker once the first picture is written.
+class KillingSink : public FrameSink {
+ public:
+  Status write(const Picture&) override {
+    if (++written == 1)
+      for (pid_t child : childProcesses()) kill(child, SIGKILL);
+    return Status();
+  }
+  int written = 0;
+};
+
+TEST_F(vxhostRender, AWorkerKilledMidRenderFailsTheRender) {
+  std::unique_ptr<Clip> from;
+  ASSERT_TRUE(openY4mClip(vxtest::y4mBytes(vxtest::format(8, 6), 12), "from.y4m", from).ok());
+  RenderRequest request;
+  ASSERT_TRUE(planRender(effect, request, *from, nullptr, plan).ok());
+  Workers workers(effect, {}, WorkerLimits{2, 60});
+  KillingSink killing;
+  Status s = renderClips(workers, plan, *from, nullptr, killing, nullptr);
+  EXPECT_EQ(s.code(), ExitFailure);
+  std::string start = "fake_effect's worker ended at field ", end = " (SIGKILL)";
+  EXPECT_EQ(s.message().rfind(start, 0), 0u) << s.message();
+  EXPECT_EQ(s.message().find(end), s.message().size() - end.size()) << s.message();
+  EXPECT_LT(killing.written, 12);
+  EXPECT_TRUE(childProcesses().empty());   // the others are stopped too
+  EXPECT_EQ(workers.submit(OpRequest{}, nullptr).message(), s.message());   // and stay failed
 }
 
 // A plug-in that breaks the contract is reported, whatever it does.
@@ -236,12 +309,11 @@ TEST_F(vxhostRender, ReportsContractFaults) {
       {7, "it returned -1 after it asked for field 1 while field 0 was being rendered"},
   };
   for (const Case& c : cases)
-    for (Plugin* plugin : {effect.get(), transition.get()}) {
+    for (Plugin* plugin : {&effect, &transition}) {
       RenderRequest request;
       ASSERT_TRUE(parseSettings(*plugin, {"param1=" + std::to_string(c.behaviour)}, request.parameters).ok());
-      applyParameters(*plugin, request.parameters);
       Status s = run(*plugin, vxtest::format(4, 4, "444", Interlace::TopFirst), 2, request,
-                     plugin == transition.get() ? 2 : -1);
+                     plugin == &transition ? 2 : -1);
       EXPECT_EQ(s.code(), ExitFailure);
       EXPECT_EQ(s.message(), plugin->name() + " failed at field 0 of 4: " + c.message +
                                  (c.behaviour == 4 || c.behaviour == 7 ? "" : " (a fault in the plug-in)"))

@@ -91,12 +91,12 @@ Status renderThrough(const Plugin& plugin, const std::string& bytes) {
   RenderPlan plan;
   VX_TRY(planRender(plugin, RenderRequest(), *clip, nullptr, plan));
   NullSink sink;
-  return renderClips(plugin, plan, *clip, nullptr, sink, nullptr);
+  Workers workers(plugin, {}, WorkerLimits{1, 60});
+  return renderClips(workers, plan, *clip, nullptr, sink, nullptr);
 }
 
 TEST(vxhostRobustness, DamagedStreamsAreRefusedCleanly) {
-  auto effect = vxtest::loadFake(vxtest::fakeEffectPath());
-  effect->resetParameters();
+  Plugin effect = vxtest::loadFake(vxtest::fakeEffectPath());
   std::vector<std::string> inputs = seeds();
   std::mt19937 random(Seed);
   int refused = 0, rendered = 0;
@@ -104,7 +104,7 @@ TEST(vxhostRobustness, DamagedStreamsAreRefusedCleanly) {
     std::string bytes = mutate(inputs[i % inputs.size()], random);
     Status read = readThrough(bytes);
     expectCleanRefusal(read, bytes);
-    Status render = renderThrough(*effect, bytes);
+    Status render = renderThrough(effect, bytes);
     expectCleanRefusal(render, bytes);
     refused += !read.ok();
     rendered += render.ok();

@@ -7,6 +7,7 @@
 
 #include "host/vxhost/clips.h"
 #include "host/vxhost/plugin.h"
+#include "host/vxhost/worker.h"
 
 namespace vxtest {
 
@@ -65,9 +66,10 @@ inline std::string fakeFolder() { return VX_TEST_BINARY_DIR "/vxhost_fakes"; }
 inline std::string fakeEffectPath() { return fakeFolder() + "/fake_effect.so"; }
 inline std::string fakeTransitionPath() { return fakeFolder() + "/fake_transition.so"; }
 
-inline std::shared_ptr<vxhost::Plugin> loadFake(const std::string& path) {
-  std::shared_ptr<vxhost::Plugin> plugin;
-  vxhost::Status status = vxhost::Plugin::load(path, plugin);
+// A fake plug-in's description, read by a worker as vxhost does.
+inline vxhost::Plugin loadFake(const std::string& path) {
+  vxhost::Plugin plugin;
+  vxhost::Status status = vxhost::probePlugin(path, 60, plugin);
   if (!status.ok()) throw std::runtime_error(status.message());
   return plugin;
 }

@@ -39,6 +39,17 @@ T* descriptor(const OpTag* list, uint32_t tag) {
   return Plugin::find(list, tag, &value) ? reinterpret_cast<T*>(value) : nullptr;
 }
 
+int lumaOf(uint32_t word) { return (int)(word >> 24); }
+
+// Luma growing to the right, chroma downwards: a picture where any change
+// of the view shows.
+TestPicture gradient(int width, int height) {
+  TestPicture p = TestPicture::filled(width, height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) p.pixels[y * width + x] = videoWord(20 + 5 * x, 60 + 8 * y, 128);
+  return p;
+}
+
 TEST(WaterPluginsTest, EachDescribesItsOwnParameters) {
   for (const WaterPlugin& w : plugins) {
     SCOPED_TRACE(w.name);
@@ -128,6 +139,79 @@ TEST(WaterPluginsTest, SmallerIncomingFieldIsClampedAtItsOwnEdges) {
   TestPicture out = mixOfUniformPictures(plugin, 19, 20, 1, 6, 3);
   for (uint32_t p : out.pixels) EXPECT_EQ(p, out.pixels[0]);
   EXPECT_NEAR((int)(out.pixels[0] >> 24), 200, 1);
+}
+
+// Faults of a host that the plug-ins survive. An incoming field without
+// pixels (0x0, or a record of negative size over no buffer) is no picture to
+// mix towards: the outgoing picture shows alone, even where the effect is
+// all but over.
+TEST(WaterPluginsTest, EmptyIncomingFieldLeavesTheOutgoingPicture) {
+  const uint32_t outgoing = videoWord(40, 100, 150);
+  struct Size {
+    int width, height;
+  } sizes[] = {{0, 0}, {-3, 4}, {5, -2}};
+  for (const char* name : {"tx_ripple2", "tx_drop2"})
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(testing::Message() << name << " " << size.width << "x" << size.height);
+      Plugin plugin(pluginPath(name));
+      ASSERT_NE(plugin.getOperatorInfo(), nullptr);
+      TestHost host;
+      host.setStream(0, TestPicture::filled(40, 16, outgoing), 1);
+      TestPicture empty;
+      empty.width = size.width;
+      empty.height = size.height;
+      host.setStream(1, empty);
+      OpRequest request = renderRequest(19, 20);
+      EXPECT_EQ(plugin.operatorAction(&request), 0);
+      EXPECT_EQ(host.outstanding(), 0);
+      EXPECT_EQ(host.misuses, 0);
+      for (uint32_t p : host.output.pixels) EXPECT_NEAR(lumaOf(p), 40, 1);
+    }
+}
+
+// An output image smaller than the input field takes the part both cover
+// and nothing is written past its edges.
+TEST(WaterPluginsTest, SmallerOutputIsWrittenOnlyWhereItReaches) {
+  for (const char* name : {"fx_ripple1", "fx_drop1", "tx_ripple2", "tx_drop2"}) {
+    SCOPED_TRACE(name);
+    Plugin plugin(pluginPath(name));
+    ASSERT_NE(plugin.getOperatorInfo(), nullptr);
+    TestPicture full;
+    for (int outputWidth : {40, 29}) {
+      TestHost host;
+      host.setStream(0, TestPicture::filled(40, 16, videoWord(40, 100, 150)), 1);
+      host.setStream(1, TestPicture::filled(40, 16, videoWord(200, 160, 90)), 2);
+      host.outputWidth = outputWidth;
+      host.outputHeight = outputWidth == 40 ? 16 : 7;
+      OpRequest request = renderRequest(7, 20);
+      EXPECT_EQ(plugin.operatorAction(&request), 0);
+      EXPECT_EQ(host.strayWrites, 0);
+      if (outputWidth == 40) {
+        full = host.output;
+        continue;
+      }
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 29; ++x) EXPECT_EQ(host.output.at(x, y), full.at(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// A request of count 0 is an effect one field long, not a NaN picture.
+TEST(WaterPluginsTest, CountZeroRendersAsCountOne) {
+  for (const char* name : {"fx_ripple1", "fx_drop1", "tx_ripple2", "tx_drop2"}) {
+    Plugin plugin(pluginPath(name));
+    ASSERT_NE(plugin.getOperatorInfo(), nullptr);
+    TestPicture outputs[2];
+    for (uint32_t count : {0u, 1u}) {
+      TestHost host;
+      host.setStream(0, gradient(40, 16), 1);
+      host.setStream(1, TestPicture::filled(40, 16, videoWord(200, 160, 90)), 2);
+      OpRequest request = renderRequest(0, count);
+      EXPECT_EQ(plugin.operatorAction(&request), 0) << name;
+      outputs[count] = host.output;
+    }
+    EXPECT_EQ(outputs[0].pixels, outputs[1].pixels) << name;
+  }
 }
 
 TEST(WaterPluginsTest, RippleTransitionAtTheMiddleOfFlatWaterIsAnEvenMix) {

@@ -45,17 +45,26 @@ int renderWater(const OpRequest* request, const ModuleIdentity& module, int stre
     field.input[stream] = InitFieldView(inputs[stream]);
     ConvertToLinear(&field.input[stream]);
   }
+  // An incoming field without pixels is no picture to mix towards: the mix
+  // stays on the outgoing one, whose linear copy stream 0 keeps owning.
+  if (streams == 2 && (field.input[1].width < 1 || field.input[1].height < 1)) {
+    field.input[1] = field.input[0];
+    field.input[1].linearBlock = nullptr;
+  }
   int width = field.input[0].width, height = field.input[0].height;
   field.progress = effectProgress(request);
   field.camera = makeWaterCamera(width, height, lineScale(request), sinTilt, cosTilt);
   effect.beginField(field);
 
-  // The output has the input's active size; rows step by the output stride.
+  // The view is the input's active size; the output takes the part of it
+  // that its own active area covers, rows stepping by the output stride.
+  int rows = height < output->height ? height : output->height;
+  int columns = width < output->width ? width : output->width;
   VideoPixel* row = (VideoPixel*)(output->pixels + (output->y * output->stride + output->x));
-  for (int j = 0; j < height; ++j, row += output->stride) {
+  for (int j = 0; j < rows; ++j, row += output->stride) {
     opChkAbort();
     float v = viewV(field.camera, j);
-    for (int i = 0; i < width; ++i)
+    for (int i = 0; i < columns; ++i)
       effect.pixel(field, viewU(field.camera, i), v, i, j, row + i);
   }
 

@@ -1,11 +1,10 @@
 // vxhost bench: the plug-ins' speed on one field of built-in clips, rendered
-// over and over as the consecutive fields of an effect.
+// over and over as the consecutive fields of an effect, by --jobs workers at
+// once: fields per second is what a render of that size would reach.
 #include <stdio.h>
-#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 
-#include "host/vxhost/services.h"
 #include "host/vxhost/tasks.h"
 
 namespace vxhost {
@@ -27,16 +26,14 @@ Status benchInputs(const ClipSettings& clips, Picture fields[2]) {
   return checkFieldSize(fields[0].width, fields[0].height);
 }
 
-Status setQuality(const Plugin& plugin, const std::string& quality) {
-  std::vector<ParameterValue> values;
+Status qualitySetting(const Plugin& plugin, const std::string& quality, std::vector<ParameterValue>& values) {
+  values.clear();
   if (!quality.empty() && plugin.findParameter("quality"))
     VX_TRY(parseSettings(plugin, {"quality=" + quality}, values));
-  applyParameters(plugin, values);
   return Status();
 }
 
-Status timeRuns(const Plugin& plugin, const Picture fields[2], const Options& o, Timing& timing) {
-  FieldHost host;
+Status timeRuns(Workers& workers, const Picture fields[2], const Options& o, Timing& timing) {
   const Picture* inputs[2] = {&fields[0], &fields[1]};
   bool lines525 = fields[0].height >= 240 && fields[0].height <= 243;
   OpRequest request{};
@@ -46,12 +43,15 @@ Status timeRuns(const Plugin& plugin, const Picture fields[2], const Options& o,
   std::vector<double> perField;
   for (long run = 0; run <= o.runs; ++run) {   // run 0 warms up
     auto start = std::chrono::steady_clock::now();
+    long taken = 0;
     for (long i = 0; i < o.fields; ++i) {
       request.index = (uint32_t)i;
       request.flags = (o.request.fast ? OpFlagFast : 0u) | (lines525 ? OpFlag525 : 0u) |
                       (i % 2 == 0 ? OpFlagParity : 0u);
-      VX_TRY(host.renderField(plugin, request, inputs, out));
+      for (; workers.full(); ++taken) VX_TRY(workers.next(out));
+      VX_TRY(workers.submit(request, inputs));
     }
+    for (; taken < o.fields; ++taken) VX_TRY(workers.next(out));
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (run > 0) perField.push_back(ms / o.fields);
   }
@@ -60,10 +60,21 @@ Status timeRuns(const Plugin& plugin, const Picture fields[2], const Options& o,
   return Status();
 }
 
-long peakMemoryKb() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// One plug-in's line of the table.
+Status benchOne(const std::string& file, const Picture fields[2], const Options& o, Console& console) {
+  Plugin plugin;
+  VX_TRY(probePlugin(file, o.workers.fieldTimeout, plugin));
+  std::vector<ParameterValue> values;
+  VX_TRY(qualitySetting(plugin, o.quality, values));
+  Workers workers(plugin, values, o.workers);
+  Timing t{};
+  VX_TRY(timeRuns(workers, fields, o, t));
+  char line[200];
+  snprintf(line, sizeof line, "%-16s %-10s %9.1f %10.2f  (%.2f..%.2f) %8ld MB\n", plugin.name().c_str(),
+           kindName(plugin.kind()), 1000.0 / t.medianMs, t.medianMs, t.minMs, t.maxMs,
+           (workers.peakMemoryKb() + 512) / 1024);
+  console.out << line;
+  return Status();
 }
 
 }  // namespace
@@ -81,21 +92,17 @@ Status runBench(const Options& o, Console& console) {
   VX_TRY(benchInputs(o.clip, fields));
 
   char line[200];
-  snprintf(line, sizeof line, "fields of %dx%d, %ld fields a run, median of %ld runs%s%s%s\n",
-           fields[0].width, fields[0].height, o.fields, o.runs, o.request.fast ? ", fast" : "",
-           o.quality.empty() ? "" : ", quality ", o.quality.c_str());
+  snprintf(line, sizeof line, "fields of %dx%d, %ld fields a run, median of %ld runs, %d worker%s%s%s%s\n",
+           fields[0].width, fields[0].height, o.fields, o.runs, o.workers.jobs, o.workers.jobs == 1 ? "" : "s",
+           o.request.fast ? ", fast" : "", o.quality.empty() ? "" : ", quality ", o.quality.c_str());
   console.out << line;
-  console.out << "plug-in          kind        fields/s   ms/field  (min..max)        peak RSS\n";
+  console.out << "plug-in          kind        fields/s   ms/field  (min..max)   worker RSS\n";
   for (const std::string& file : files) {
-    std::shared_ptr<Plugin> plugin;
-    VX_TRY(Plugin::load(file, plugin));
-    VX_TRY(setQuality(*plugin, o.quality));
-    Timing t{};
-    VX_TRY(timeRuns(*plugin, fields, o, t));
-    snprintf(line, sizeof line, "%-16s %-10s %9.1f %10.2f  (%.2f..%.2f) %8ld MB\n", plugin->name().c_str(),
-             kindName(plugin->kind()), 1000.0 / t.medianMs, t.medianMs, t.minMs, t.maxMs,
-             (peakMemoryKb() + 512) / 1024);
-    console.out << line;
+    Status status = benchOne(file, fields, o, console);
+    if (!status.ok()) {
+      snprintf(line, sizeof line, "%-16s %-10s ", pluginStem(file).c_str(), "unusable");
+      console.out << line << status.message() << "\n";
+    }
     console.out.flush();
   }
   return Status();

@@ -4,15 +4,16 @@
 #include "host/vxhost/options.h"
 #include "host/vxhost/progress.h"
 #include "host/vxhost/tasks.h"
+#include "host/vxhost/worker.h"
 
 namespace vxhost {
 
 namespace {
 
-Status loadNamed(const Options& o, const std::string& name, std::shared_ptr<Plugin>& plugin) {
+Status loadNamed(const Options& o, const std::string& name, Plugin& plugin) {
   std::string file;
   VX_TRY(findPlugin(o.pluginPath, name, file));
-  return Plugin::load(file, plugin);
+  return probePlugin(file, o.workers.fieldTimeout, plugin);
 }
 
 Status onePositional(const Options& o, const std::string& what) {
@@ -32,20 +33,20 @@ Status runList(const Options& o, Console& console) {
     return Status();
   }
   for (const std::string& file : files) {
-    std::shared_ptr<Plugin> plugin;
-    Status status = Plugin::load(file, plugin);
-    if (status.ok()) describeBriefly(*plugin, console.out);
-    else console.err << "vxhost: skipping " << status.message() << "\n";
+    Plugin plugin;
+    Status status = probePlugin(file, o.workers.fieldTimeout, plugin);
+    if (status.ok()) describeBriefly(plugin, console.out);
+    else describeUnusable(file, status, console.out);
   }
   return Status();
 }
 
 Status runInfo(const Options& o, Console& console) {
   VX_TRY(onePositional(o, "plug-in name"));
-  std::shared_ptr<Plugin> plugin;
+  Plugin plugin;
   VX_TRY(loadNamed(o, o.positional[0], plugin));
-  if (o.json) describeJson(*plugin, console.out);
-  else describeText(*plugin, o.raw, console.out);
+  if (o.json) describeJson(plugin, console.out);
+  else describeText(plugin, o.raw, console.out);
   return Status();
 }
 
@@ -54,15 +55,15 @@ Status runRender(const Options& o, Console& console) {
   VX_TRY(onePositional(o, "plug-in name"));
   if (o.from.empty()) return Status::usage("vxhost " + o.command + " needs --from CLIP");
   if (o.output.empty()) return Status::usage("vxhost " + o.command + " needs -o OUTPUT (- for standard output)");
-  std::shared_ptr<Plugin> plugin;
+  Plugin plugin;
   VX_TRY(loadNamed(o, o.positional[0], plugin));
   RenderJob job;
-  job.plugin = plugin.get();
+  job.plugin = &plugin;
   job.from = o.from;
   job.to = o.to;
   job.output = o.output;
   job.request = o.request;
-  VX_TRY(parseSettings(*plugin, o.settings, job.request.parameters));
+  VX_TRY(parseSettings(plugin, o.settings, job.request.parameters));
   job.clip = o.clip;
   job.sizeGiven = o.sizeGiven;
   job.rateGiven = o.rateGiven;
@@ -71,7 +72,8 @@ Status runRender(const Options& o, Console& console) {
   job.audio = o.audio;
   job.duration = o.duration;
   job.overlap = o.overlap;
-  ProgressBar bar(console.err, console.errIsTerminal && !o.quiet, plugin->name());
+  job.workers = o.workers;
+  ProgressBar bar(console.err, console.errIsTerminal && !o.quiet, plugin.name());
   job.note = [&](const std::string& note) {
     bar.finish();
     console.err << "vxhost: note: " << note << "\n";

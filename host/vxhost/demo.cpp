@@ -49,10 +49,10 @@ class ReelSink : public FrameSink {
   long written_ = 0;
 };
 
-Status loadAll(const Options& o, Console& console, std::vector<std::shared_ptr<Plugin>>& plugins) {
+Status loadAll(const Options& o, Console& console, std::vector<Plugin>& plugins) {
   for (const std::string& file : scanPlugins(o.pluginPath)) {
-    std::shared_ptr<Plugin> plugin;
-    Status status = Plugin::load(file, plugin);
+    Plugin plugin;
+    Status status = probePlugin(file, o.workers.fieldTimeout, plugin);
     if (status.ok()) plugins.push_back(plugin);
     else console.err << "vxhost: skipping " << status.message() << "\n";
   }
@@ -60,7 +60,7 @@ Status loadAll(const Options& o, Console& console, std::vector<std::shared_ptr<P
   return Status();
 }
 
-Status renderOne(const Plugin& plugin, const ClipSettings& clips, long frames,
+Status renderOne(const Plugin& plugin, const WorkerLimits& limits, const ClipSettings& clips, long frames,
                  const std::vector<FrameSink*>& reel, Picture& sheetField, const ProgressFunction& progress) {
   bool effect = plugin.kind() == OperatorKind::Effect;
   std::unique_ptr<Clip> from, to;
@@ -71,9 +71,9 @@ Status renderOne(const Plugin& plugin, const ClipSettings& clips, long frames,
   request.frames = frames;
   RenderPlan plan;
   VX_TRY(planRender(plugin, request, *from, to.get(), plan));
-  plugin.resetParameters();
   ReelSink sink(reel, sheetFrame(plugin, frames), sheetField);
-  return renderClips(plugin, plan, *from, to.get(), sink, progress);
+  Workers workers(plugin, {}, limits);
+  return renderClips(workers, plan, *from, to.get(), sink, progress);
 }
 
 // Runs ffmpeg on a finished file into a new one, put in place on success.
@@ -140,7 +140,7 @@ Status runDemo(const Options& o, Console& console) {
   std::string folder = o.output.empty() ? "." : o.output;
   if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
     return Status::failure("cannot make the folder " + folder + ": " + strerror(errno));
-  std::vector<std::shared_ptr<Plugin>> plugins;
+  std::vector<Plugin> plugins;
   VX_TRY(loadAll(o, console, plugins));
 
   ClipSettings clips = o.clip;
@@ -175,9 +175,9 @@ Status runDemo(const Options& o, Console& console) {
   ProgressBar bar(console.err, console.errIsTerminal && !o.quiet, "demo");
   for (size_t i = 0; i < plugins.size(); ++i) {
     long before = frames * (long)i;
-    VX_TRY(renderOne(*plugins[i], clips, frames, sinks, sheetFields[i],
+    VX_TRY(renderOne(plugins[i], o.workers, clips, frames, sinks, sheetFields[i],
                      [&](long done, long) { bar.update(before + done, total); }));
-    names.push_back(plugins[i]->name());
+    names.push_back(plugins[i].name());
   }
   for (auto& output : outputs) VX_TRY(output->commit());
   bar.finish();

@@ -55,6 +55,10 @@ void describeBriefly(const Plugin& plugin, std::ostream& out) {
   out << (params.empty() ? "no parameters" : params) << "\n";
 }
 
+void describeUnusable(const std::string& file, const Status& why, std::ostream& out) {
+  out << pluginStem(file) << "  unusable  " << why.message() << "\n";
+}
+
 void describeText(const Plugin& plugin, bool raw, std::ostream& out) {
   out << plugin.name() << ": " << kindName(plugin.kind()) << " (" << plugin.path() << ")\n";
   out << "  version: " << plugin.version() << "\n";

@@ -45,6 +45,8 @@ const OptionRule Rules[] = {
     {"--fields", true, "bench"},
     {"--runs", true, "bench"},
     {"--quality", true, "bench"},
+    {"--jobs", true, "render join demo bench"},
+    {"--field-timeout", true, "list info render join demo bench"},
     {"--help", false, "list info render join demo bench"},
 };
 
@@ -59,12 +61,17 @@ bool takes(const OptionRule& rule, const std::string& command) {
   return list.find(" " + command + " ") != std::string::npos;
 }
 
-Status parseCount(const std::string& option, const std::string& text, long low, long& value) {
+// More workers than this gain nothing on any machine vxhost runs on.
+constexpr long MaxJobs = 256;
+
+Status parseCount(const std::string& option, const std::string& text, long low, long& value,
+                  long high = 0x7FFFFFFF) {
   char* end = nullptr;
   errno = 0;
   long long v = strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < low || v > 0x7FFFFFFFLL)
-    return Status::usage(option + " takes a whole number from " + std::to_string(low) + ", not '" +
+  if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high)
+    return Status::usage(option + " takes a whole number from " + std::to_string(low) +
+                         (high < 0x7FFFFFFF ? " to " + std::to_string(high) : std::string()) + ", not '" +
                          text + "'");
   value = (long)v;
   return Status();
@@ -124,6 +131,11 @@ Status apply(const std::string& name, const std::string& v, Options& o) {
   else if (name == "--fields") return parseCount(name, v, 1, o.fields);
   else if (name == "--runs") return parseCount(name, v, 1, o.runs);
   else if (name == "--quality") o.quality = v;
+  else if (name == "--jobs") {
+    long jobs;
+    VX_TRY(parseCount(name, v, 1, jobs, MaxJobs));
+    o.workers.jobs = (int)jobs;
+  } else if (name == "--field-timeout") return parseCount(name, v, 1, o.workers.fieldTimeout);
   else if (name == "--help") o.help = true;
   return Status();
 }
@@ -211,11 +223,14 @@ std::string usageText(const std::string& command) {
        "  --format NAME           output format: y4m or an ffmpeg format (default: by OUT's name)\n"
        "  --audio keep|mix|none   the sound: kept (effects), crossfaded (transitions), or none\n"
        "  --ignore-damage         render what ffmpeg can decode of a damaged file\n"
-       "  --quiet                 no progress bar\n"},
-      {"demo", "vxhost demo [-o DIR] [--size WxH] [--rate R] [--quiet]\n"
+       "  --quiet                 no progress bar\n"
+       "  --jobs N                workers rendering at once (default: one per processor)\n"
+       "  --field-timeout S       seconds a plug-in may take over one field (default 300)\n"},
+      {"demo", "vxhost demo [-o DIR] [--size WxH] [--rate R] [--jobs N] [--quiet]\n"
                "  A reel of every plug-in, one second each, over built-in clips:\n"
                "  DIR/demo.y4m, and with ffmpeg DIR/demo.mp4 and DIR/demo-sheet.png.\n"},
       {"bench", "vxhost bench [PLUGIN...] [--size WxH] [--fields N] [--runs N] [--quality Q] [--fast]\n"
+                "             [--jobs N]\n"
                 "  Fields per second and milliseconds per field, median of several runs.\n"},
   };
   std::string text;
@@ -225,7 +240,10 @@ std::string usageText(const std::string& command) {
     text = "usage: vxhost COMMAND [options]   (vxhost COMMAND --help for one command)\n" + text +
            "Every command takes --plugin-path DIR[:DIR...] (default: lib/vxfx beside the\n"
            "program's folder when installed, the build's plugins folder when built);\n"
-           "render, join and demo take --ffmpeg PROGRAM for formats other than .y4m.\n";
+           "render, join and demo take --ffmpeg PROGRAM for formats other than .y4m.\n"
+           "Plug-ins run in worker processes; one that crashes, or takes longer than\n"
+           "--field-timeout S seconds (default 300) over a field or to load, fails\n"
+           "the command with one line naming it, or is listed as unusable.\n";
   return text;
 }
 

@@ -18,6 +18,7 @@ struct Options {
   bool help = false;
   std::string ffmpeg = "ffmpeg";
   ClipSettings clip;
+  WorkerLimits workers{defaultJobs()};
   bool sizeGiven = false, rateGiven = false;
   // info
   bool json = false;

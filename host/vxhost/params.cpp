@@ -121,14 +121,9 @@ Status parseSettings(const Plugin& plugin, const std::vector<std::string>& setti
     }
     int32_t value;
     VX_TRY(parseParameterValue(*p, setting.substr(equals + 1), value));
-    values.push_back({p, value});
+    values.push_back({(size_t)(p - plugin.parameters().data()), value});
   }
   return Status();
-}
-
-void applyParameters(const Plugin& plugin, const std::vector<ParameterValue>& values) {
-  plugin.resetParameters();
-  for (const ParameterValue& v : values) *v.parameter->slot = v.value;
 }
 
 }  // namespace vxhost

@@ -10,7 +10,7 @@
 namespace vxhost {
 
 struct ParameterValue {
-  const ParameterInfo* parameter;
+  size_t index;   // in the plug-in's parameters
   int32_t value;
 };
 
@@ -21,9 +21,6 @@ Status parseParameterValue(const ParameterInfo& parameter, const std::string& te
 // Parses every "name=value" setting for the plug-in.
 Status parseSettings(const Plugin& plugin, const std::vector<std::string>& settings,
                      std::vector<ParameterValue>& values);
-// Resets every slot to its default and writes the values.
-void applyParameters(const Plugin& plugin, const std::vector<ParameterValue>& values);
-
 // What a parameter accepts, for messages and listings: "0..3 or up-right...".
 std::string allowedValues(const ParameterInfo& parameter);
 // A value as people read it: "down-left", "2 (best)", "7".

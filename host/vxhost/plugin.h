@@ -1,7 +1,7 @@
 // Plug-ins: shared libraries exporting GetOperatorInfo and OperatorAction.
-// Loading one reads its operator description (the {tag, value} list) into
-// plain values once; the parameter descriptors stay in the module, where the
-// host writes the value slots before each render.
+// A Plugin is the operator description (the {tag, value} list) read into
+// plain values; only a worker process loads the library itself (see
+// library.h and worker.h), so the description is all the main process holds.
 #pragma once
 
 #include <stdint.h>
@@ -29,7 +29,6 @@ struct ParameterInfo {
   int32_t minimum = 0, maximum = 0;
 
   int32_t defaultValue = 0;     // the slot's value when the plug-in was loaded
-  int32_t* slot = nullptr;      // the module's value slot
 
   bool isOptions() const { return descriptorKind == DescriptorOptions; }
 };
@@ -41,10 +40,6 @@ struct TagValue {
 
 class Plugin {
  public:
-  // Loads a plug-in once per process; later calls for the same file return
-  // the same object, so defaults stay those the module started with.
-  static Status load(const std::string& path, std::shared_ptr<Plugin>& plugin);
-
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
   OperatorKind kind() const { return kind_; }
@@ -54,24 +49,21 @@ class Plugin {
   const std::vector<ParameterInfo>& parameters() const { return parameters_; }
   const ParameterInfo* findParameter(const std::string& name) const;
 
-  // Puts every value slot back to its default.
-  void resetParameters() const;
-  int action(const OpRequest& request) const;
-
  private:
-  Status describe(const OpTag* list);
-  Status readDescriptor(unsigned tagNumber, uintptr_t address);
+  friend class PluginLibrary;   // reads the description out of the module
+  friend struct PluginWire;     // carries it from a worker to the main process
   std::string name_, path_, version_;
   OperatorKind kind_ = OperatorKind::Effect;
   std::vector<TagValue> tags_;
   std::vector<ParameterInfo> parameters_;
-  OpActionFunction action_ = nullptr;
 };
 
 // The parameter name of a descriptor label, or an empty string.
 std::string parameterNameForLabel(unsigned label);
 std::string tagName(uint32_t tag);
 const char* kindName(OperatorKind kind);
+// The file name without its folder and ".so": the plug-in's name.
+std::string pluginStem(const std::string& path);
 
 // Where plug-ins are looked for, and how a name on the command line becomes
 // a file: a name with a slash is a path, anything else is NAME.so in the

@@ -1,8 +1,7 @@
 #include "host/vxhost/render.h"
 
 #include <algorithm>
-
-#include "host/vxhost/services.h"
+#include <deque>
 
 namespace vxhost {
 
@@ -88,33 +87,78 @@ FieldParity other(FieldParity parity) {
   return parity == FieldParity::Upper ? FieldParity::Lower : FieldParity::Upper;
 }
 
-class FieldRenderer {
- public:
-  FieldRenderer(const Plugin& plugin, const RenderPlan& plan) : plugin_(plugin), plan_(plan) {}
+// One output picture on its way: its fields are out at the workers and
+// come back in the order they went, each into its place.
+struct PendingPicture {
+  Picture picture;
+  size_t fields = 0;                   // that make the picture; one is the picture
+  bool split = false;                  // fields are taken out of the input frames
+  std::vector<FieldParity> parities;   // of the fields sent, in order
+  size_t filled = 0;
+};
 
-  // Renders field index of the effect from the given fields of the inputs.
-  Status render(uint32_t index, FieldParity parity, const Picture* const* inputs, Picture& out) {
+// Fields out and pictures waiting for them, oldest first.
+class FieldPipeline {
+ public:
+  FieldPipeline(Workers& workers, const RenderPlan& plan, FrameSink& sink, const ProgressFunction& progress)
+      : workers_(workers), plan_(plan), sink_(sink), progress_(progress) {}
+
+  // Starts a picture of the given size made of `fields` fields, which follow
+  // with add(). split: each is a field of the input frames; otherwise the
+  // frames are the fields.
+  void begin(int width, int height, size_t fields, bool split) {
+    pending_.emplace_back();
+    PendingPicture& p = pending_.back();
+    p.fields = fields;
+    p.split = split;
+    if (fields > 1) p.picture.resize(width, height);
+  }
+
+  // Sends field index of the effect.
+  Status add(uint32_t index, FieldParity parity, const Picture* const* frames, int streams) {
+    while (workers_.full()) VX_TRY(takeOne());
+    const Picture* inputs[2] = {frames[0], frames[1]};
+    if (pending_.back().split) {
+      for (int s = 0; s < streams; ++s) extractField(*frames[s], parity, fields_[s]);
+      inputs[0] = &fields_[0];
+      inputs[1] = &fields_[1];
+    }
     OpRequest request{};
     request.code = OpRender;
     request.flags = plan_.flags | (parity == FieldParity::Upper ? OpFlagParity : 0u);
     request.count = plan_.count;
     request.index = index;
-    return host_.renderField(plugin_, request, inputs, out);
+    VX_TRY(workers_.submit(request, inputs));
+    pending_.back().parities.push_back(parity);
+    return Status();
   }
 
-  // Renders one field of two frames, taking that field of every input.
-  Status renderFrom(uint32_t index, FieldParity parity, const Picture* const* frames, int streams,
-                    Picture& out) {
-    for (int s = 0; s < streams; ++s) extractField(*frames[s], parity, fields_[s]);
-    const Picture* inputs[2] = {&fields_[0], &fields_[1]};
-    return render(index, parity, inputs, out);
+  Status finish() {
+    while (!pending_.empty()) VX_TRY(takeOne());
+    return Status();
   }
 
  private:
-  const Plugin& plugin_;
+  // Takes the oldest field back; writes its picture once it is whole.
+  Status takeOne() {
+    PendingPicture& p = pending_.front();
+    VX_TRY(workers_.next(field_));
+    if (p.fields == 1) p.picture = std::move(field_);
+    else insertField(p.picture, p.parities[p.filled], field_);
+    if (++p.filled < p.fields) return Status();
+    VX_TRY(sink_.write(p.picture));
+    pending_.pop_front();
+    if (progress_) progress_(++written_, plan_.pictures);
+    return Status();
+  }
+
+  Workers& workers_;
   const RenderPlan& plan_;
-  FieldHost host_;
-  Picture fields_[2];
+  FrameSink& sink_;
+  const ProgressFunction& progress_;
+  std::deque<PendingPicture> pending_;
+  Picture fields_[2], field_;
+  long written_ = 0;
 };
 
 Status readFrame(Clip& clip, Picture& frame, long number) {
@@ -170,48 +214,44 @@ Status planRender(const Plugin& plugin, const RenderRequest& request, Clip& from
   return Status();
 }
 
-Status renderClips(const Plugin& plugin, const RenderPlan& plan, Clip& from, Clip* to,
+Status renderClips(Workers& workers, const RenderPlan& plan, Clip& from, Clip* to,
                    FrameSink& sink, const ProgressFunction& progress) {
   Clip* clips[2] = {&from, to};
   int streams = to ? 2 : 1;
-  Picture frames[2], out, field;
+  Picture frames[2];
   for (long skip = 0; skip < plan.firstPicture; ++skip)
     for (int s = 0; s < streams; ++s) VX_TRY(readFrame(*clips[s], frames[s], skip));
 
-  FieldRenderer renderer(plugin, plan);
+  FieldPipeline pipeline(workers, plan, sink, progress);
   const Picture* inputs[2] = {&frames[0], &frames[1]};
   FieldParity first = plan.topFieldFirst ? FieldParity::Upper : FieldParity::Lower;
   for (long p = 0; p < plan.pictures; ++p) {
     long number = plan.firstPicture + p;
     for (int s = 0; s < streams; ++s) VX_TRY(readFrame(*clips[s], frames[s], number));
+    int width = frames[0].width, height = frames[0].height;
     switch (plan.layout) {
       case Layout::Fields:
-        VX_TRY(renderer.render((uint32_t)number, plan.parity, inputs, out));
+        pipeline.begin(width, height, 1, false);
+        VX_TRY(pipeline.add((uint32_t)number, plan.parity, inputs, streams));
         break;
       case Layout::Progressive:
-        out.resize(frames[0].width, frames[0].height);
-        for (FieldParity parity : {FieldParity::Upper, FieldParity::Lower}) {
-          VX_TRY(renderer.renderFrom((uint32_t)number, parity, inputs, streams, field));
-          insertField(out, parity, field);
-        }
+        pipeline.begin(width, height, 2, true);
+        for (FieldParity parity : {FieldParity::Upper, FieldParity::Lower})
+          VX_TRY(pipeline.add((uint32_t)number, parity, inputs, streams));
         break;
       case Layout::Interlaced:
       case Layout::Auto:
-        out.resize(frames[0].width, frames[0].height);
+        pipeline.begin(width, height, plan.onlyIndex >= 0 ? 1 : 2, true);
         for (int k = 0; k < 2; ++k) {
           uint32_t index = (uint32_t)(2 * number + k);
           FieldParity parity = k == 0 ? first : other(first);
           if (plan.onlyIndex >= 0 && index != (uint32_t)plan.onlyIndex) continue;
-          VX_TRY(renderer.renderFrom(index, parity, inputs, streams, field));
-          if (plan.onlyIndex >= 0) out = field;
-          else insertField(out, parity, field);
+          VX_TRY(pipeline.add(index, parity, inputs, streams));
         }
         break;
     }
-    VX_TRY(sink.write(out));
-    if (progress) progress(p + 1, plan.pictures);
   }
-  return Status();
+  return pipeline.finish();
 }
 
 }  // namespace vxhost

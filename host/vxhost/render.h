@@ -16,6 +16,7 @@
 #include "host/vxhost/clips.h"
 #include "host/vxhost/output.h"
 #include "host/vxhost/params.h"
+#include "host/vxhost/worker.h"
 
 namespace vxhost {
 
@@ -54,8 +55,10 @@ Status planRender(const Plugin& plugin, const RenderRequest& request, Clip& from
 // Called after each output picture with the pictures done and due.
 using ProgressFunction = std::function<void(long done, long total)>;
 
-// Renders the plan, reading the clips from where they stand.
-Status renderClips(const Plugin& plugin, const RenderPlan& plan, Clip& from, Clip* to,
+// Renders the plan through the workers, reading the clips from where they
+// stand. Fields go out to the workers ahead of the picture being written,
+// a few pictures at most.
+Status renderClips(Workers& workers, const RenderPlan& plan, Clip& from, Clip* to,
                    FrameSink& sink, const ProgressFunction& progress);
 
 }  // namespace vxhost

@@ -1,5 +1,5 @@
-// The host side of the image contract. While a FieldHost exists it is the
-// host that the plug-ins' service calls reach; it renders one output field
+// The host side of the image contract, in a worker process. While a
+// FieldHost exists it is the host that the plug-ins' service calls reach; it renders one output field
 // per renderField call and keeps count of every image it hands out.
 //
 // Every image from opGetField or opAllocImage must come back exactly once,
@@ -16,14 +16,9 @@
 
 #include "host/opservices.h"
 #include "host/vxhost/picture.h"
-#include "host/vxhost/plugin.h"
+#include "host/vxhost/library.h"
 
 namespace vxhost {
-
-// Makes a fault signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE) raised while a
-// plug-in renders end vxhost with a one-line message naming the plug-in and
-// field, after removing unfinished outputs. Faults elsewhere crash as usual.
-void reportPluginCrashes();
 
 class FieldHost {
  public:
@@ -35,7 +30,7 @@ class FieldHost {
   // Calls the plug-in's action once. inputs holds one field per stream the
   // plug-in reads, all of the output's size; the delivered field lands in
   // output.
-  Status renderField(const Plugin& plugin, const OpRequest& request,
+  Status renderField(const PluginLibrary& library, const OpRequest& request,
                      const Picture* const* inputs, Picture& output);
 
  private:

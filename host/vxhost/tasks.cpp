@@ -197,14 +197,14 @@ Status renderJob(const RenderJob& job, const ProgressFunction& progress) {
 
   RenderPlan plan;
   VX_TRY(planRender(*job.plugin, request, *clips.from, clips.to.get(), plan));
-  applyParameters(*job.plugin, request.parameters);
 
   OutputSpec spec = outputSpec(job, plan, *clips.from, plan.pictures);
   AudioPlan audio;
   VX_TRY(planAudio(job, spec, clips, plan.firstPicture, plan.pictures, plan.pictures, 0, plan.pictures, audio));
   std::unique_ptr<VideoFileOutput> output;
   VX_TRY(openOutput(spec, audio, output));
-  VX_TRY(renderClips(*job.plugin, plan, *clips.from, clips.to.get(), *output, progress));
+  Workers workers(*job.plugin, request.parameters, job.workers);
+  VX_TRY(renderClips(workers, plan, *clips.from, clips.to.get(), *output, progress));
   return output->commit();
 }
 
@@ -230,7 +230,6 @@ Status joinJob(const RenderJob& job, const ProgressFunction& progress) {
   request.frames = overlap;
   RenderPlan plan;
   VX_TRY(planRender(*job.plugin, request, *clips.from, clips.to.get(), plan));
-  applyParameters(*job.plugin, request.parameters);
   if (plan.layout == Layout::Fields)
     return Status::usage("vxhost join passes whole frames through; use --layout interlaced or progressive");
 
@@ -245,7 +244,8 @@ Status joinJob(const RenderJob& job, const ProgressFunction& progress) {
   };
   VX_TRY(copyFrames(*clips.from, lengths[0] - overlap, *output, step));
   long before = done;
-  VX_TRY(renderClips(*job.plugin, plan, *clips.from, clips.to.get(), *output, [&](long n, long) {
+  Workers workers(*job.plugin, request.parameters, job.workers);
+  VX_TRY(renderClips(workers, plan, *clips.from, clips.to.get(), *output, [&](long n, long) {
     done = before + n;
     if (progress) progress(done, total);
   }));

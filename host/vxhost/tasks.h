@@ -24,6 +24,7 @@ struct RenderJob {
   std::string duration;     // render: the effect's length; join: how long an endless clip lasts
   std::string overlap;      // join: the transition's length
   std::function<void(const std::string&)> note;   // one remark for stderr
+  WorkerLimits workers;
 };
 
 // The effect's span alone.
