@@ -39,5 +39,25 @@ constexpr OptionDescriptor directionDescriptor(uint16_t label) {
                           directionOptions, 0};
 }
 
+// The parameter values of one render, in the order of the descriptors' tags
+// (OPE4 first), as the value slots hold them between renders. Keeping them
+// out of the slots lets one module render for several users at once.
+enum : int { MaxParameters = 4 };
+struct ParameterValues {
+  int32_t at[MaxParameters];
+};
+
+// The value slot of every parameter descriptor (OPE4 onwards) of list.
+ParameterValues readValueSlots(const OpTag* list);
+
+// Every module's render core: one request rendered with the given values.
+// The action function passes what the value slots hold; a host that runs
+// several instances at once passes each its own values.
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values);
+
+// The action function of every module (its OPE3 value): reads the value
+// slots of the module's own descriptors and renders with them.
+int slotAction(const OpRequest* request);
+
 // A choice among three of the host's texts, numbered from firstText.
 #define VX_TEXT_OPTIONS(firstText) {(firstText), (firstText) + 1, (firstText) + 2, 0}

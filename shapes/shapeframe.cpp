@@ -44,14 +44,6 @@ void setView(TransitionFrame* t, const OpRequest* request, OpImage* background) 
   t->field = (request->flags & OpFlagParity) ? 1 : -1;
 }
 
-ShapeParameters readParameters(const ShapeModule& module) {
-  ShapeParameters p;
-  p.direction = module.direction ? *module.direction : 0;
-  p.spin = *module.spin;
-  p.quality = *module.quality;
-  return p;
-}
-
 VideoPixel* activeArea(const OpImage* image) {
   return (VideoPixel*)(image->pixels + (image->y * image->stride + image->x));
 }
@@ -82,6 +74,12 @@ OpImage* makeHalfTexture(TransitionFrame* t, OpImage* view) {
 }
 
 }  // namespace
+
+ShapeParameters shapeParameters(const ShapeModule& module, const ParameterValues& values) {
+  const int32_t* v = values.at;
+  if (module.direction) return ShapeParameters{v[0], v[1], v[2]};
+  return ShapeParameters{0, v[0], v[1]};
+}
 
 // --- Corner path ---
 
@@ -155,10 +153,9 @@ namespace {
 // curves, the transition's camera and surfaces, and the drawing into frame.
 // Returns the half-size texture for the caller to give back, or null.
 OpImage* drawTransition(const OpRequest* request, const ShapeModule& module,
-                        ShapeBuilder& builder, OpImage* background, OpImage* source,
-                        RenderFrame* frame) {
+                        const ShapeParameters& parameters, ShapeBuilder& builder,
+                        OpImage* background, OpImage* source, RenderFrame* frame) {
   // Texture and curves.
-  ShapeParameters parameters = readParameters(module);
   bool fast = (request->flags & OpFlagFast) != 0;
   TransitionFrame t;
   t.backgroundField = background;
@@ -192,7 +189,7 @@ OpImage* drawTransition(const OpRequest* request, const ShapeModule& module,
 }  // namespace
 
 int renderShapeTransition(const OpRequest* request, const ShapeModule& module,
-                          ShapeBuilder& builder) {
+                          const ShapeParameters& parameters, ShapeBuilder& builder) {
   if (request->code != OpRender) return 0;
   const ShapeLog& log = module.log;
   RenderFrame frame;
@@ -222,7 +219,7 @@ int renderShapeTransition(const OpRequest* request, const ShapeModule& module,
   // the curves); it goes back as it came.
   OpImage* half = nullptr;
   if (background->width > 0 && background->height > 0)
-    half = drawTransition(request, module, builder, background, source, &frame);
+    half = drawTransition(request, module, parameters, builder, background, source, &frame);
 
   composite(&frame, activeArea(background), background->stride * 4);
   if (half) opFreeImage(half);

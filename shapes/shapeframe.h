@@ -10,15 +10,17 @@
 //   image back once and deliver the background field.
 //
 // Adding a transition: one source in src/ holding its descriptors, a
-// ShapeModule naming its log constants (shapes/shapelogs.h) and parameter
-// slots, and a class derived from ShapeBuilder that owns its surfaces and
-// domains as members; shapeAction makes its action function:
+// ShapeModule naming its log constants (shapes/shapelogs.h) and whether it
+// has a direction, and a class derived from ShapeBuilder that owns its
+// surfaces and domains as members; shapeRender makes its render core:
 //
 //   VX_SHAPE_CONTROLS(controls, 0x0B);
-//   const ShapeModule module = {ConeLog, &controls.direction.value,
-//                               &controls.spin.value, &controls.quality.value};
+//   const ShapeModule module = {ConeLog, WithDirection};
 //   class ConeBuilder : public ShapeBuilder { ... };
-//   VX_SHAPE_OPERATOR_INFO(info, (shapeAction<ConeBuilder, module>), version, controls);
+//   VX_SHAPE_OPERATOR_INFO(info, version, controls);
+//   extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+//     return shapeRender<ConeBuilder, module>(request, *values);
+//   }
 //
 // Surface and domain classes that several transitions share live in shapes/
 // (PlaneSurface and the panel domains in plane.h, CapSurface and DiscDomain
@@ -31,13 +33,12 @@
 
 constexpr double Pi = 3.14159265358979323846;
 
-// A transition module as the frame sees it: how it logs, and the value slots
-// of its descriptors, read at every render and never written.
+// A transition module as the frame sees it: how it logs, and whether its
+// parameters start with a direction (then spin and quality follow).
+enum ShapeDirection : bool { WithoutDirection = false, WithDirection = true };
 struct ShapeModule {
   ShapeLog log;
-  const int32_t* direction;   // null for a transition without a direction
-  const int32_t* spin;
-  const int32_t* quality;
+  ShapeDirection direction;
 };
 
 // The descriptors of a shape transition with a direction. The host's text
@@ -61,16 +62,16 @@ constexpr int SpinMinimum = 0, SpinMaximum = 10, SpinDefault = 2;
       {DescriptorOptions, (firstLabel) + 2, OptionsAreTexts, name.qualityTexts, 0}}
 
 // The operator list of a shape transition with ShapeControls.
-#define VX_SHAPE_OPERATOR_INFO(name, action, version, controls) \
-  OperatorInfo<8> name = {{                                     \
-      {OPE0, 0},                                                \
-      {OPE1, 0},                                                \
-      {OPE3, VX_ADDRESS(action)},                               \
-      {OPE16, VX_ADDRESS(version)},                             \
-      {OPE13, 2},                                               \
-      {OPE4, VX_ADDRESS(&(controls).direction)},                \
-      {OPE5, VX_ADDRESS(&(controls).spin)},                     \
-      {OPE6, VX_ADDRESS(&(controls).quality)},                  \
+#define VX_SHAPE_OPERATOR_INFO(name, version, controls) \
+  OperatorInfo<8> name = {{                             \
+      {OPE0, 0},                                        \
+      {OPE1, 0},                                        \
+      {OPE3, VX_ADDRESS(slotAction)},                   \
+      {OPE16, VX_ADDRESS(version)},                     \
+      {OPE13, 2},                                       \
+      {OPE4, VX_ADDRESS(&(controls).direction)},        \
+      {OPE5, VX_ADDRESS(&(controls).spin)},             \
+      {OPE6, VX_ADDRESS(&(controls).quality)},          \
   }, 0}
 
 // The parameter values of one render.
@@ -79,6 +80,9 @@ struct ShapeParameters {
   int spin;        // whole turns over the transition, 0 .. 10
   int quality;     // 0: half-size texture; 1: half steps; 2: neither
 };
+
+// A module's values in tag order as the frame reads them.
+ShapeParameters shapeParameters(const ShapeModule& module, const ParameterValues& values);
 
 // The values the frame works out for one render and hands to the builder.
 struct TransitionFrame {
@@ -159,12 +163,12 @@ class ShapeBuilder {
 // scene and returns what opPutField returns, or -1 after a logged failure;
 // for any other code returns 0 and touches nothing.
 int renderShapeTransition(const OpRequest* request, const ShapeModule& module,
-                          ShapeBuilder& builder);
+                          const ShapeParameters& parameters, ShapeBuilder& builder);
 
-// The action function of a transition: each request gets a fresh Builder on
-// the stack, so its scene objects last exactly one render.
+// The render core of a transition: each request gets a fresh Builder on the
+// stack, so its scene objects last exactly one render.
 template <class Builder, const ShapeModule& module>
-int shapeAction(const OpRequest* request) {
+int shapeRender(const OpRequest* request, const ParameterValues& values) {
   Builder builder;
-  return renderShapeTransition(request, module, builder);
+  return renderShapeTransition(request, module, shapeParameters(module, values), builder);
 }

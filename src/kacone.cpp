@@ -23,8 +23,7 @@ char version[] = "$Id$";
 
 VX_SHAPE_CONTROLS(controls, 0x0B);
 
-const ShapeModule module = {ConeLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {ConeLog, WithDirection};
 
 constexpr float YawPerWidth = 0.25f;   // yaw's tangent, in view widths per focal length, at ramp 1
 constexpr float FinalPitch = (float)(Pi / 12);
@@ -79,10 +78,12 @@ class ConeBuilder : public ShapeBuilder {
   RectangleDomain domain;
 };
 
-constexpr OpActionFunction action = shapeAction<ConeBuilder, module>;
-
-VX_SHAPE_OPERATOR_INFO(info, action, version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<ConeBuilder, module>(request, *values);
+}

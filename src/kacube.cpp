@@ -15,8 +15,7 @@ char version[] = "$Id: kacube.c,v 0.1 2001/03/22 10:05:12 vxfx Exp vxfx $";
 
 VX_SHAPE_CONTROLS(controls, 0x13);
 
-const ShapeModule module = {CubeLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {CubeLog, WithDirection};
 
 // The net: five columns of panels, a middle strip with a row of flaps
 // above and below it.
@@ -162,8 +161,12 @@ class CubeBuilder : public ShapeBuilder {
   float pictureHeight;
 };
 
-VX_SHAPE_OPERATOR_INFO(info, (shapeAction<CubeBuilder, module>), version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<CubeBuilder, module>(request, *values);
+}

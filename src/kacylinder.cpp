@@ -15,8 +15,7 @@ char version[] = "$Id: kacylinder.c,v 0.1 2001/03/22 10:14:41 vxfx Exp vxfx $";
 
 VX_SHAPE_CONTROLS(controls, 0x1B);
 
-const ShapeModule module = {CylinderLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {CylinderLog, WithDirection};
 
 constexpr float YawPerWidth = 0.25f;   // yaw's tangent, in view widths per focal length, at ramp 1
 constexpr float FinalPitch = (float)(Pi / 12);
@@ -54,10 +53,12 @@ class CylinderBuilder : public ShapeBuilder {
   RectangleDomain domain;
 };
 
-constexpr OpActionFunction action = shapeAction<CylinderBuilder, module>;
-
-VX_SHAPE_OPERATOR_INFO(info, action, version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<CylinderBuilder, module>(request, *values);
+}

@@ -13,8 +13,7 @@ char version[] = "$Id: kadiamond.c,v 0.1 2001/03/22 10:15:37 vxfx Exp vxfx $";
 
 VX_SHAPE_CONTROLS(controls, 0x23);
 
-const ShapeModule module = {DiamondLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {DiamondLog, WithDirection};
 
 // Eight faces: the upper halves of the strips (0 to 3), then the lower
 // halves (4 to 7). Every face leans inward about the centre line, so the
@@ -52,10 +51,12 @@ class DiamondBuilder : public ShapeBuilder {
   LeaningStrips pose;
 };
 
-constexpr OpActionFunction action = shapeAction<DiamondBuilder, module>;
-
-VX_SHAPE_OPERATOR_INFO(info, action, version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<DiamondBuilder, module>(request, *values);
+}

@@ -13,8 +13,10 @@ VX_DROP_CONTROLS(controls, 0x2B);
 
 class DropEffect {
  public:
+  explicit DropEffect(const DropParameters& values) : parameters(values) {}
+
   void beginField(const WaterField& field) {
-    wave.setup(controls.read(), field.progress, field.camera);
+    wave.setup(parameters, field.progress, field.camera);
   }
 
   void pixel(const WaterField& field, float u, float v, int i, int j, VideoPixel* out) {
@@ -23,16 +25,17 @@ class DropEffect {
   }
 
  private:
+  DropParameters parameters;
   DropWave wave;
 };
 
-int action(const OpRequest* request) {
-  DropEffect effect;
-  return renderWater(request, module, 1, DropSinTilt, DropCosTilt, effect);
-}
-
-VX_DROP_OPERATOR_INFO(info, 1, action, version, controls);
+VX_DROP_OPERATOR_INFO(info, 1, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  DropEffect effect(dropParameters(*values));
+  return renderWater(request, module, 1, DropSinTilt, DropCosTilt, effect);
+}

@@ -14,8 +14,10 @@ VX_DROP_CONTROLS(controls, 0x34);
 
 class DropTransition {
  public:
+  explicit DropTransition(const DropParameters& values) : parameters(values) {}
+
   void beginField(const WaterField& field) {
-    wave.setup(controls.read(), field.progress, field.camera);
+    wave.setup(parameters, field.progress, field.camera);
   }
 
   void pixel(const WaterField& field, float u, float v, int i, int j, VideoPixel* out) {
@@ -25,16 +27,17 @@ class DropTransition {
   }
 
  private:
+  DropParameters parameters;
   DropWave wave;
 };
 
-int action(const OpRequest* request) {
-  DropTransition effect;
-  return renderWater(request, module, 2, DropSinTilt, DropCosTilt, effect);
-}
-
-VX_DROP_OPERATOR_INFO(info, 0, action, version, controls);
+VX_DROP_OPERATOR_INFO(info, 0, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  DropTransition effect(dropParameters(*values));
+  return renderWater(request, module, 2, DropSinTilt, DropCosTilt, effect);
+}

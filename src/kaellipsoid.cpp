@@ -13,8 +13,7 @@ char version[] = "$Id: kaellipsoid.c,v 0.1 2001/03/22 10:15:07 vxfx Exp vxfx $";
 
 VX_SHAPE_CONTROLS(controls, 0x3D);
 
-const ShapeModule module = {EllipsoidLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {EllipsoidLog, WithDirection};
 
 // Half-height of the egg over its equatorial radius. Near the equator one
 // radian of latitude is this many units high and one of longitude 1 wide.
@@ -55,10 +54,12 @@ class EllipsoidBuilder : public ShapeBuilder {
   RectangleDomain domain;
 };
 
-constexpr OpActionFunction action = shapeAction<EllipsoidBuilder, module>;
-
-VX_SHAPE_OPERATOR_INFO(info, action, version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<EllipsoidBuilder, module>(request, *values);
+}

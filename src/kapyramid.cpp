@@ -13,8 +13,7 @@ char version[] = "$Id: kapyramid.c,v 0.1 2001/03/22 10:16:48 vxfx Exp vxfx $";
 
 VX_SHAPE_CONTROLS(controls, 0x45);
 
-const ShapeModule module = {PyramidLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {PyramidLog, WithDirection};
 
 // Four faces, one per strip, each the whole height of the picture.
 class PyramidBuilder : public ShapeBuilder {
@@ -45,10 +44,12 @@ class PyramidBuilder : public ShapeBuilder {
   LeaningStrips pose;
 };
 
-constexpr OpActionFunction action = shapeAction<PyramidBuilder, module>;
-
-VX_SHAPE_OPERATOR_INFO(info, action, version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<PyramidBuilder, module>(request, *values);
+}

@@ -12,8 +12,7 @@ char version[] = "$Id: karecttube.c,v 0.1 2001/03/22 10:17:25 vxfx Exp vxfx $";
 
 VX_SHAPE_CONTROLS(controls, 0x4D);
 
-const ShapeModule module = {RectTubeLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {RectTubeLog, WithDirection};
 
 constexpr float MaxTurn = (float)(Pi / 12);   // the upright turn at ramp 1
 
@@ -46,10 +45,12 @@ class RectTubeBuilder : public ShapeBuilder {
   float fold, roll, turn;   // radians
 };
 
-constexpr OpActionFunction action = shapeAction<RectTubeBuilder, module>;
-
-VX_SHAPE_OPERATOR_INFO(info, action, version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<RectTubeBuilder, module>(request, *values);
+}

@@ -13,7 +13,9 @@ VX_RIPPLE_CONTROLS(controls, 0x55);
 
 class RippleEffect {
  public:
-  void beginField(const WaterField& field) { surface.setup(controls.read(), field.progress); }
+  explicit RippleEffect(const RippleParameters& values) : parameters(values) {}
+
+  void beginField(const WaterField& field) { surface.setup(parameters, field.progress); }
 
   void pixel(const WaterField& field, float u, float v, int, int, VideoPixel* out) {
     RippleSample water = surface.at(field.camera, u, v, false);
@@ -22,16 +24,17 @@ class RippleEffect {
   }
 
  private:
+  RippleParameters parameters;
   RippleSurface surface;
 };
 
-int action(const OpRequest* request) {
-  RippleEffect effect;
-  return renderWater(request, module, 1, RippleSinTilt, RippleCosTilt, effect);
-}
-
-VX_RIPPLE_OPERATOR_INFO(info, 1, action, version, controls);
+VX_RIPPLE_OPERATOR_INFO(info, 1, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  RippleEffect effect(rippleParameters(*values));
+  return renderWater(request, module, 1, RippleSinTilt, RippleCosTilt, effect);
+}

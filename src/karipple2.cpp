@@ -14,8 +14,10 @@ VX_RIPPLE_CONTROLS(controls, 0x61);
 
 class RippleTransition {
  public:
+  explicit RippleTransition(const RippleParameters& values) : parameters(values) {}
+
   void beginField(const WaterField& field) {
-    surface.setup(controls.read(), field.progress);
+    surface.setup(parameters, field.progress);
     progress = field.progress;
   }
 
@@ -27,17 +29,18 @@ class RippleTransition {
   }
 
  private:
+  RippleParameters parameters;
   RippleSurface surface;
   float progress;
 };
 
-int action(const OpRequest* request) {
-  RippleTransition effect;
-  return renderWater(request, module, 2, RippleSinTilt, RippleCosTilt, effect);
-}
-
-VX_RIPPLE_OPERATOR_INFO(info, 0, action, version, controls);
+VX_RIPPLE_OPERATOR_INFO(info, 0, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  RippleTransition effect(rippleParameters(*values));
+  return renderWater(request, module, 2, RippleSinTilt, RippleCosTilt, effect);
+}

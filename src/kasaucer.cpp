@@ -14,8 +14,7 @@ char version[] = "$Id: kasaucer.c,v 0.1 2001/03/22 10:02:47 vxfx Exp vxfx $";
 
 VX_SHAPE_CONTROLS(controls, 0x6D);
 
-const ShapeModule module = {SaucerLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {SaucerLog, WithDirection};
 
 constexpr float OpenAngle = (float)(Pi / 6);    // half-angle of each cap, fully open
 constexpr float TiltAngle = (float)(Pi / 2);    // the saucer lies flat
@@ -112,8 +111,12 @@ class SaucerBuilder : public ShapeBuilder {
   float turn;          // angle applied about the saucer's axis, radians
 };
 
-VX_SHAPE_OPERATOR_INFO(info, (shapeAction<SaucerBuilder, module>), version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<SaucerBuilder, module>(request, *values);
+}

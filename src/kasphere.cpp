@@ -14,8 +14,7 @@ char version[] = "$Id: kasphere.c,v 0.1 2001/03/22 10:14:52 vxfx Exp vxfx $";
 
 VX_SHAPE_CONTROLS(controls, 0x75);
 
-const ShapeModule module = {SphereLog, &controls.direction.value, &controls.spin.value,
-                            &controls.quality.value};
+const ShapeModule module = {SphereLog, WithDirection};
 
 constexpr float HalfTurn = (float)Pi;   // the widest the patch gets: all the way round
 
@@ -53,10 +52,12 @@ class SphereBuilder : public ShapeBuilder {
   RectangleDomain domain;
 };
 
-constexpr OpActionFunction action = shapeAction<SphereBuilder, module>;
-
-VX_SHAPE_OPERATOR_INFO(info, action, version, controls);
+VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<SphereBuilder, module>(request, *values);
+}

@@ -17,7 +17,7 @@ RangeDescriptor spin = {DescriptorRange, 0x7D, 0, 0x7F, 0, 0, 10, 2};
 uint32_t qualityOptions[] = VX_TEXT_OPTIONS(0x80);
 OptionDescriptor quality = {DescriptorOptions, 0x7E, OptionsAreTexts, qualityOptions, 0};
 
-const ShapeModule module = {SphereX4Log, nullptr, &spin.value, &quality.value};
+const ShapeModule module = {SphereX4Log, WithoutDirection};
 
 enum : int {
   SphereCount = 4,
@@ -136,15 +136,10 @@ class FourSpheresBuilder : public ShapeBuilder {
   RectangleDomain domains[SphereCount];
 };
 
-int action(const OpRequest* request) {
-  FourSpheresBuilder builder;
-  return renderShapeTransition(request, module, builder);
-}
-
 OperatorInfo<7> info = {{
     {OPE0, 0},
     {OPE1, 0},
-    {OPE3, VX_ADDRESS(action)},
+    {OPE3, VX_ADDRESS(slotAction)},
     {OPE16, VX_ADDRESS(version)},
     {OPE13, 2},
     {OPE4, VX_ADDRESS(&spin)},
@@ -154,3 +149,7 @@ OperatorInfo<7> info = {{
 }  // namespace
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
+
+extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+  return shapeRender<FourSpheresBuilder, module>(request, *values);
+}

@@ -116,8 +116,8 @@ TEST(DiamondScene, SpinZeroNeverTurns) { expectSpinZeroStill<DiamondBuilder>(1);
 TEST(DiamondScene, TheSolidStaysBeyondTheNearPlane) { expectSolidBeyondNearPlane<DiamondBuilder>(); }
 
 TEST(DiamondModule, LogsAMissingFieldWithItsOwnLineAndPath) {
-  expectMissingFieldLogged(action, 1, 121, "../../src/kadiamond", 3403);
-  expectMissingFieldLogged(action, 0, 127, "../../src/kadiamond", 3403);
+  expectMissingFieldLogged(slotAction, 1, 121, "../../src/kadiamond", 3403);
+  expectMissingFieldLogged(slotAction, 0, 127, "../../src/kadiamond", 3403);
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ TEST(TubeScene, TheRollIgnoresTheDirectionWhileTheTurnFollowsIt) {
 TEST(TubeScene, TheSolidStaysBeyondTheNearPlane) { expectSolidBeyondNearPlane<RectTubeBuilder>(); }
 
 TEST(TubeModule, LogsAMissingFieldWithItsOwnLineAndPath) {
-  expectMissingFieldLogged(action, 1, 120, "../../src/karecttube", 3407);
-  expectMissingFieldLogged(action, 0, 126, "../../src/karecttube", 3407);
+  expectMissingFieldLogged(slotAction, 1, 120, "../../src/karecttube", 3407);
+  expectMissingFieldLogged(slotAction, 0, 126, "../../src/karecttube", 3407);
 }
 
 }  // namespace

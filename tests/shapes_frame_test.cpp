@@ -52,15 +52,6 @@ extern "C" void __wrap_free(void* block) {
 
 namespace {
 
-// The value slots a module's descriptors would hold.
-struct Slots {
-  int32_t direction = 0, spin = 2, quality = 0;
-};
-
-ShapeModule moduleOf(const ShapeLog& log, Slots* slots) {
-  return ShapeModule{log, &slots->direction, &slots->spin, &slots->quality};
-}
-
 // Records what the frame hands over and shows the texture on a sheet one
 // unit high and as wide as the view, facing the camera at the view's centre.
 class SheetBuilder : public ShapeBuilder {
@@ -119,7 +110,7 @@ const uint32_t Blue = videoWord(41, 240, 110);
 
 struct Render {
   TestHost host;
-  Slots slots;
+  ShapeParameters slots = {0, 2, 0};   // the descriptors' defaults
   SheetBuilder builder;
   int result = 0;
 
@@ -129,9 +120,8 @@ struct Render {
   }
   int run(uint32_t index, uint32_t count, uint32_t flags = 0, const ShapeLog& log = CubeLog) {
     OpRequest request = {OpRender, 0, flags, count, index};
-    ShapeModule module = moduleOf(log, &slots);
     loggedRecords().clear();
-    result = renderShapeTransition(&request, module, builder);
+    result = renderShapeTransition(&request, ShapeModule{log, WithDirection}, slots, builder);
     return result;
   }
 };
@@ -368,8 +358,8 @@ TEST(ShapeFrameTest, OnlyTheRenderCodeFetchesAnything) {
   for (int16_t code : {0, 1, 2, 4, -3}) {
     Render r(8, 4);
     OpRequest request = {code, 0, 0, 1, 0};
-    ShapeModule module = moduleOf(CubeLog, &r.slots);
-    EXPECT_EQ(renderShapeTransition(&request, module, r.builder), 0) << code;
+    EXPECT_EQ(renderShapeTransition(&request, ShapeModule{CubeLog, WithDirection}, r.slots,
+                                    r.builder), 0) << code;
     EXPECT_TRUE(r.host.calls.empty());
     EXPECT_EQ(r.builder.cameraCalls, 0);
   }

@@ -22,9 +22,12 @@ struct DropControls {
   OptionDescriptor waveSize;
   uint32_t heightTexts[4];
   OptionDescriptor waveHeight;
-
-  DropParameters read() const { return DropParameters{waveSize.value, waveHeight.value}; }
 };
+
+// A drop module's values in tag order.
+inline DropParameters dropParameters(const ParameterValues& values) {
+  return DropParameters{values.at[0], values.at[1]};
+}
 
 #define VX_DROP_CONTROLS(name, firstLabel)                                              \
   DropControls name = {                                                                 \
@@ -35,15 +38,15 @@ struct DropControls {
 
 // The operator list of a drop module: kind 1 for an effect on one clip, 0
 // for a transition.
-#define VX_DROP_OPERATOR_INFO(name, kind, action, version, controls) \
-  OperatorInfo<7> name = {{                                           \
-      {OPE0, 0},                                                      \
-      {OPE1, (kind)},                                                 \
-      {OPE3, VX_ADDRESS(action)},                                     \
-      {OPE16, VX_ADDRESS(version)},                                   \
-      {OPE13, 2},                                                     \
-      {OPE4, VX_ADDRESS(&(controls).waveSize)},                       \
-      {OPE5, VX_ADDRESS(&(controls).waveHeight)},                     \
+#define VX_DROP_OPERATOR_INFO(name, kind, version, controls) \
+  OperatorInfo<7> name = {{                                   \
+      {OPE0, 0},                                              \
+      {OPE1, (kind)},                                         \
+      {OPE3, VX_ADDRESS(slotAction)},                         \
+      {OPE16, VX_ADDRESS(version)},                           \
+      {OPE13, 2},                                             \
+      {OPE4, VX_ADDRESS(&(controls).waveSize)},               \
+      {OPE5, VX_ADDRESS(&(controls).waveHeight)},             \
   }, 0}
 
 // The wave at one ground point.

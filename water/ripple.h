@@ -27,11 +27,12 @@ struct RippleControls {
   OptionDescriptor waveSize;
   uint32_t heightTexts[4];
   OptionDescriptor waveHeight;
-
-  RippleParameters read() const {
-    return RippleParameters{direction.value, speed.value, waveSize.value, waveHeight.value};
-  }
 };
+
+// A ripple module's values in tag order.
+inline RippleParameters rippleParameters(const ParameterValues& values) {
+  return RippleParameters{values.at[0], values.at[1], values.at[2], values.at[3]};
+}
 
 constexpr int SpeedMinimum = 2, SpeedMaximum = 10, SpeedDefault = 5;
 
@@ -47,17 +48,17 @@ constexpr int SpeedMinimum = 2, SpeedMaximum = 10, SpeedDefault = 5;
 
 // The operator list of a ripple module: kind 1 for an effect on one clip, 0
 // for a transition.
-#define VX_RIPPLE_OPERATOR_INFO(name, kind, action, version, controls) \
-  OperatorInfo<9> name = {{                                             \
-      {OPE0, 0},                                                        \
-      {OPE1, (kind)},                                                   \
-      {OPE3, VX_ADDRESS(action)},                                       \
-      {OPE16, VX_ADDRESS(version)},                                     \
-      {OPE13, 2},                                                       \
-      {OPE4, VX_ADDRESS(&(controls).direction)},                        \
-      {OPE5, VX_ADDRESS(&(controls).speed)},                            \
-      {OPE6, VX_ADDRESS(&(controls).waveSize)},                         \
-      {OPE7, VX_ADDRESS(&(controls).waveHeight)},                       \
+#define VX_RIPPLE_OPERATOR_INFO(name, kind, version, controls) \
+  OperatorInfo<9> name = {{                                     \
+      {OPE0, 0},                                                \
+      {OPE1, (kind)},                                           \
+      {OPE3, VX_ADDRESS(slotAction)},                           \
+      {OPE16, VX_ADDRESS(version)},                             \
+      {OPE13, 2},                                               \
+      {OPE4, VX_ADDRESS(&(controls).direction)},                \
+      {OPE5, VX_ADDRESS(&(controls).speed)},                    \
+      {OPE6, VX_ADDRESS(&(controls).waveSize)},                 \
+      {OPE7, VX_ADDRESS(&(controls).waveHeight)},               \
   }, 0}
 
 // The surface at one ground point: normal components and height shape.
