@@ -4,7 +4,7 @@
 #   ./run.sh test         build, then run the test suite
 #   ./run.sh test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer
 # Installs what the build and the tests need (g++-multilib, cmake, googletest,
-# 32-bit MPFR, ffmpeg) when it is missing.
+# 32-bit MPFR, frei0r-plugins-dev, melt, ffmpeg) when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,6 +19,9 @@ need_packages() {
   [ -e /usr/lib/i386-linux-gnu/libmpfr.so ] || missing+=(libmpfr-dev:i386 libgmp-dev:i386)
   # vxhost reads and writes every format but .y4m through ffmpeg; its tests run it.
   command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || missing+=(ffmpeg)
+  # The frei0r adapters and their tests in the editors' own programs.
+  [ -e /usr/include/frei0r.h ] || missing+=(frei0r-plugins-dev)
+  command -v melt >/dev/null || missing+=(melt)
   if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}" >&2
     local sudo=""
