@@ -224,23 +224,14 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info) {
 void f0r_get_param_info(f0r_param_info_t* info, int index) {
   prepare();
   info->type = F0R_PARAM_DOUBLE;
-  if (index == ProgressIndex) {
-    info->name = "progress";
-    info->explanation = "Point of the effect, 0 at its start to 1 at its end; animate it";
-  } else if (index >= FirstOwnIndex && index < FirstOwnIndex + op.count) {
+  if (index == ProgressIndex) info->name = "progress";
+  else if (index >= FirstOwnIndex && index < FirstOwnIndex + op.count)
     info->name = op.own[index - FirstOwnIndex].name;
-    info->explanation = parameterExplanation(info->name);
-  } else if (index == fieldOrderIndex()) {
-    info->name = "fieldOrder";
-    info->explanation = "Fields: 0 progressive, 0.5 interlaced top field first, 1 bottom field first";
-  } else if (index == framesIndex()) {
-    info->name = "frames";
-    info->explanation = "Frames the effect lasts, for interlaced material; 0 takes the progress "
-                        "step between frames";
-  } else {
-    info->name = "";
-    info->explanation = "";
-  }
+  else if (index == fieldOrderIndex()) info->name = "fieldOrder";
+  else if (index == framesIndex()) info->name = "frames";
+  else info->name = "";
+  const ParameterText* text = findParameter(info->name);
+  info->explanation = text ? text->explanation : "";
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {

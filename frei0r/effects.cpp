@@ -30,19 +30,28 @@ const EffectText* findEffect(const char* name) {
   return nullptr;
 }
 
-const char* parameterExplanation(const char* name) {
-  static const struct {
-    const char* name;
-    const char* text;
-  } texts[] = {
-      {"direction", "Direction: 0 up right, 1/3 down right, 2/3 down left, 1 up left"},
-      {"spin", "Whole turns over the transition, 0 to 10"},
-      {"quality", "Quality: 0 fast (half-size picture), 0.5 medium, 1 best"},
-      {"speed", "Wave periods passing a point over the effect, 2 to 10"},
-      {"waveSize", "Wave size: 0 small, 0.5 medium, 1 large"},
-      {"waveHeight", "Wave height: 0 low, 0.5 medium, 1 high"},
-  };
-  for (const auto& t : texts)
-    if (strcmp(t.name, name) == 0) return t.text;
-  return "";
+const ParameterText Parameters[] = {
+    {"progress", "Progress", "Point of the effect, 0 at its start to 1 at its end; animate it",
+     nullptr, 1},
+    {"direction", "Direction", "Direction: 0 up right, 1/3 down right, 2/3 down left, 1 up left",
+     "Up right,Down right,Down left,Up left", 0},
+    {"spin", "Spin", "Whole turns over the transition, 0 to 10 (the value times 10)", nullptr, 10},
+    {"quality", "Quality", "Quality: 0 fast (half-size picture), 0.5 medium, 1 best",
+     "Fast,Medium,Best", 0},
+    {"speed", "Speed", "Wave periods passing a point over the effect: 0 is 2, 1 is 10",
+     "2,3,4,5,6,7,8,9,10", 0},
+    {"waveSize", "Wave size", "Wave size: 0 small, 0.5 medium, 1 large", "Small,Medium,Large", 0},
+    {"waveHeight", "Wave height", "Wave height: 0 low, 0.5 medium, 1 high", "Low,Medium,High", 0},
+    {"fieldOrder", "Fields",
+     "Fields: 0 progressive, 0.5 interlaced top field first, 1 bottom field first",
+     "Progressive,Top field first,Bottom field first", 0},
+    {"frames", "Length in frames",
+     "Frames the effect lasts, for interlaced material; 0 takes the progress step between frames",
+     nullptr, 0},
+};
+
+const ParameterText* findParameter(const char* name) {
+  for (const ParameterText& p : Parameters)
+    if (strcmp(p.name, name) == 0) return &p;
+  return nullptr;
 }

@@ -16,5 +16,16 @@ const EffectText* findEffect(const char* name);
 // Every effect, for tools that describe them all; ends with a null name.
 extern const EffectText Effects[];
 
-// How the editors' 0..1 value of a parameter reads, by parameter name.
-const char* parameterExplanation(const char* name);
+// How an editor shows each parameter of the adapters (their own and the
+// effects'), by name. frei0r carries every one as a double; options are
+// spread evenly over 0..1, a range from 0 is the value over its maximum.
+struct ParameterText {
+  const char* name;
+  const char* label;
+  const char* explanation;   // of the frei0r value
+  const char* options;       // labels separated by commas, or null for a range
+  double maximum;            // a range's largest shown value (its least is 0)
+};
+
+// The entry for name, or null.
+const ParameterText* findParameter(const char* name);

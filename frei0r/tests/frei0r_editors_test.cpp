@@ -15,15 +15,14 @@ namespace {
 
 // A command's standard output, or "" when it fails. Every command runs
 // under a time limit, so a stuck program fails the test instead of hanging.
-std::string run(const std::string& command, bool* ok = nullptr) {
-  std::string full = "FREI0R_PATH=" VX_FREI0R_DIR " timeout 120 " + command;
+std::string run(const std::string& command, const std::string& plugins = VX_FREI0R_DIR) {
+  std::string full = "FREI0R_PATH=" + plugins + " timeout 60 " + command;
   FILE* pipe = popen(full.c_str(), "r");
   std::string out;
   char buffer[4096];
   size_t n;
   while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   int status = pipe ? pclose(pipe) : -1;
-  if (ok) *ok = status == 0;
   EXPECT_EQ(status, 0) << command;
   return out;
 }
@@ -87,13 +86,47 @@ const char* const Transitions[] = {"tx_saucer", "tx_cube", "tx_sphere", "tx_elli
                                    "tx_recttube", "tx_ripple2", "tx_drop2"};
 const char* const Filters[] = {"fx_ripple1", "fx_drop1"};
 
-TEST(Melt, ListsEveryAdapter) {
-  std::string transitions = run("melt -query transitions 2>/dev/null");
-  std::string filters = run("melt -query filters 2>/dev/null");
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Installed under a prefix, the adapters are where frei0r hosts look and
+// melt lists each; each has its Kdenlive description with its parameters
+// and progress animated over the composition.
+TEST(Install, MeltListsTheInstalledAdaptersAndKdenliveHasTheirDescriptions) {
+  std::string prefix = folder() + "/prefix";
+  run("cmake --install " VX_MAIN_BINARY_DIR " --prefix " + prefix + " >/dev/null");
+  std::string plugins = prefix + "/lib/frei0r-1";
+  std::string transitions = run("melt -query transitions 2>/dev/null", plugins);
+  std::string filters = run("melt -query filters 2>/dev/null", plugins);
   for (const char* name : Transitions)
     EXPECT_NE(transitions.find(std::string("frei0r.vxfx_") + name), std::string::npos) << name;
   for (const char* name : Filters)
     EXPECT_NE(filters.find(std::string("frei0r.vxfx_") + name), std::string::npos) << name;
+
+  const struct {
+    const char* name;
+    const char* kind;
+    std::vector<const char*> parameters;
+  } descriptions[] = {
+      {"tx_cube", "transition", {"direction", "spin", "quality"}},
+      {"tx_spherex4", "transition", {"spin", "quality"}},
+      {"tx_ripple2", "transition", {"direction", "speed", "waveSize", "waveHeight"}},
+      {"fx_drop1", "effect", {"waveSize", "waveHeight"}},
+  };
+  for (const auto& d : descriptions) {
+    std::string xml = readFile(prefix + "/share/kdenlive/" + d.kind + "s/vxfx_" + d.name + ".xml");
+    EXPECT_NE(xml.find("<" + std::string(d.kind) + " tag=\"frei0r.vxfx_" + d.name + "\""),
+              std::string::npos) << d.name;
+    EXPECT_NE(xml.find("name=\"progress\" default=\"0=0;-1=1\""), std::string::npos) << d.name;
+    for (const char* p : d.parameters)
+      EXPECT_NE(xml.find("name=\"" + std::string(p) + "\""), std::string::npos) << d.name << " " << p;
+  }
+  for (const char* name : Transitions)
+    EXPECT_FALSE(readFile(prefix + "/share/kdenlive/transitions/vxfx_" + std::string(name) + ".xml").empty()) << name;
+  for (const char* name : Filters)
+    EXPECT_FALSE(readFile(prefix + "/share/kdenlive/effects/vxfx_" + std::string(name) + ".xml").empty()) << name;
 }
 
 // melt's own colour conversion (RGBA to 4:4:4 and back) stands between the
@@ -108,10 +141,11 @@ TEST_P(MeltTransition, MiddleFrameMatchesVxhost) {
   std::string hosted = folder() + "/vxhost-" + effect + ".y4m";
   // A mix as long as the clips: progress runs 0 to 1 over frames 0 to 24,
   // so the middle frame is at 0.5, which is vxhost's field 12 of 25.
-  // Two render threads; no audio.
+  // No audio; frames rendered in the consumer's own thread (melt's
+  // read-ahead threads at times never start on a loaded machine).
   run("melt -silent " + from + " " + to + " -mix " + std::to_string(Frames) +
       " -mixer frei0r.vxfx_" + effect + " 'progress=0=0;-1=1' -consumer avformat:" + melted +
-      " pix_fmt=yuv444p strict=-1 an=1 real_time=-2 2>/dev/null");
+      " pix_fmt=yuv444p strict=-1 an=1 real_time=0 2>/dev/null");
   run(VX_VXHOST " render " + effect + " --from " + from + " --to " + to +
       " --layout progressive --count " + std::to_string(Frames) + " --index " +
       std::to_string(Middle) + " --quiet -o " + hosted);
