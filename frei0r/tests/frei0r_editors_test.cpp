@@ -5,6 +5,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,18 +14,34 @@
 
 namespace {
 
-// A command's standard output, or "" when it fails. Every command runs
-// under a time limit, so a stuck program fails the test instead of hanging.
-std::string run(const std::string& command, const std::string& plugins = VX_FREI0R_DIR) {
-  std::string full = "FREI0R_PATH=" + plugins + " timeout 60 " + command;
+// Exit status of timeout(1) when the time ran out.
+constexpr int TimedOut = 124;
+
+// A command's standard output. Every command runs under a time limit
+// (seconds), so a stuck program fails the test instead of hanging it.
+std::string run(const std::string& command, const std::string& plugins = VX_FREI0R_DIR,
+                int seconds = 60, int* status = nullptr) {
+  std::string full = "FREI0R_PATH=" + plugins + " timeout " + std::to_string(seconds) + " " +
+                     command + " </dev/null";
   FILE* pipe = popen(full.c_str(), "r");
   std::string out;
   char buffer[4096];
   size_t n;
   while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int status = pipe ? pclose(pipe) : -1;
-  EXPECT_EQ(status, 0) << command;
+  int result = pipe ? pclose(pipe) : -1;
+  if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  else EXPECT_EQ(result, 0) << command;
   return out;
+}
+
+// A melt render. On a loaded machine melt at times never starts its
+// consumer and waits for it forever, having written nothing; such a run is
+// stopped after a while and made again.
+void runMelt(const std::string& arguments) {
+  int status = TimedOut;
+  for (int attempt = 0; attempt < 3 && status == TimedOut; ++attempt)
+    run("melt -silent " + arguments + " 2>/dev/null", VX_FREI0R_DIR, 30, &status);
+  EXPECT_EQ(status, 0) << "melt " << arguments;
 }
 
 // One folder for every file the tests make, removed when they end.
@@ -141,11 +158,10 @@ TEST_P(MeltTransition, MiddleFrameMatchesVxhost) {
   std::string hosted = folder() + "/vxhost-" + effect + ".y4m";
   // A mix as long as the clips: progress runs 0 to 1 over frames 0 to 24,
   // so the middle frame is at 0.5, which is vxhost's field 12 of 25.
-  // No audio; frames rendered in the consumer's own thread (melt's
-  // read-ahead threads at times never start on a loaded machine).
-  run("melt -silent " + from + " " + to + " -mix " + std::to_string(Frames) +
-      " -mixer frei0r.vxfx_" + effect + " 'progress=0=0;-1=1' -consumer avformat:" + melted +
-      " pix_fmt=yuv444p strict=-1 an=1 real_time=0 2>/dev/null");
+  // No audio; frames rendered in the consumer's own thread.
+  runMelt(from + " " + to + " -mix " + std::to_string(Frames) + " -mixer frei0r.vxfx_" + effect +
+          " 'progress=0=0;-1=1' -consumer avformat:" + melted +
+          " pix_fmt=yuv444p strict=-1 an=1 real_time=0");
   run(VX_VXHOST " render " + effect + " --from " + from + " --to " + to +
       " --layout progressive --count " + std::to_string(Frames) + " --index " +
       std::to_string(Middle) + " --quiet -o " + hosted);
