@@ -179,17 +179,10 @@ void update(Instance* instance, const uint32_t* const* inputs, int streams, uint
   FieldPoint points[2];
   planFields(fieldOrderOf(instance->fieldOrder), progress, progressStep(instance, progress), points);
   Matrix matrix = matrixForHeight(instance->height);
-
-  // The output may be one of the inputs: render from copies.
-  std::vector<uint32_t> copies;
-  const uint32_t* sources[2] = {inputs[0], inputs[1]};
-  for (int s = 0; s < streams; ++s)
-    if (sources[s] == out) {
-      copies.assign(out, out + pixels);
-      sources[s] = copies.data();
-    }
+  // Each field reads its own rows before writing them and no others, so
+  // the output may be one of the inputs.
   for (const FieldPoint& point : points)
-    renderFrameField(*instance, point, values, sources, streams, out, matrix);
+    renderFrameField(*instance, point, values, inputs, streams, out, matrix);
 }
 
 }  // namespace

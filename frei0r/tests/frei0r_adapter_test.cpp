@@ -407,6 +407,28 @@ TEST_P(AdapterTest, AnyFrameSizeIsSafe) {
   }
 }
 
+// An editor may hand the output buffer in as an input, or as both.
+TEST_P(AdapterTest, RendersInPlace) {
+  const Effect& effect = GetParam();
+  Adapter a(effect.name);
+  ASSERT_TRUE(a.handle);
+  std::vector<uint32_t> first = toRgba(studioPicture(0)), second = toRgba(studioPicture(1));
+  f0r_instance_t instance = a.construct(Width, Height);
+  a.set(instance, 0, 0.4);
+  a.set(instance, a.paramIndex("fieldOrder"), 0.5);
+  a.set(instance, a.paramIndex("frames"), 10);
+  std::vector<uint32_t> apart(first.size()), together(first.size());
+  a.update2(instance, 0, first.data(), second.data(), nullptr, apart.data());
+  std::vector<uint32_t> buffer = first;
+  a.update2(instance, 0, buffer.data(), second.data(), nullptr, buffer.data());
+  EXPECT_EQ(buffer, apart);
+  a.update2(instance, 0, first.data(), first.data(), nullptr, together.data());
+  buffer = first;
+  a.update2(instance, 0, buffer.data(), buffer.data(), nullptr, buffer.data());
+  EXPECT_EQ(buffer, together);
+  a.destruct(instance);
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, AdapterTest, ::testing::ValuesIn(Effects),
                          [](const auto& info) { return std::string(info.param.name); });
 
