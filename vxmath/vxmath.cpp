@@ -5,12 +5,14 @@
 // the only error of any size is the last rounding: results stay within 1 ulp,
 // most of them correctly rounded.
 //
-//   sin, cos, tan  x = n pi/2 + r: three 33-bit pieces of pi/2 for |x| < 2^20,
-//                  2/pi word by word in integers above; Taylor-like kernels
-//                  on |r| <= pi/4; tan divides the two kernels in pairs.
+//   sin, cos, tan  x = n pi/2 + r: an exact 33-bit piece of pi/2 and its
+//                  rest for |x| < 2^20 (three pieces where r is tiny), 2/pi
+//                  word by word in integers above; near-minimax kernels on
+//                  |r| <= pi/4; tan divides the two kernels in pairs.
 //   atan, asin,    one core: atan(y/x) for 0 <= y <= x, the series for
 //   atan2          small quotients, else atan(k/64) + atan((y - c x)/(x + c y)).
-//   exp            x = (64... steps) k ln2/128 + r, 2^(k/128) from a table.
+//   exp            x = k ln2/128 + r, 2^(k/128) from a table, a short series
+//                  for e^r.
 //   log            x = 2^e m, m near 1 + j/128, log m = log c_j + log1p(r).
 #include "vxmath/vxmath.h"
 
@@ -61,7 +63,6 @@ double fromBits(uint64_t bits) {
   return x;
 }
 
-const uint64_t SignBit = 0x8000000000000000ull;
 const double Infinity = __builtin_inf();
 const int ExponentBias = 1023;
 
