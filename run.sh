@@ -3,8 +3,10 @@
 #   ./run.sh demo [DIR]   build, then render the demo reel of every effect into DIR (default out/)
 #   ./run.sh test         build, then run the test suite
 #   ./run.sh test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./run.sh windows      build the Windows plug-ins and vxhost.exe into build-win/
 # Installs what the build and the tests need (g++-multilib, cmake, googletest,
-# 32-bit MPFR, frei0r-plugins-dev, melt, ffmpeg) when it is missing.
+# 32-bit MPFR, frei0r-plugins-dev, melt, ffmpeg; mingw-w64 and 32-bit Wine for
+# the Windows build and its tests) when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,6 +24,10 @@ need_packages() {
   # The frei0r adapters and their tests in the editors' own programs.
   [ -e /usr/include/frei0r.h ] || missing+=(frei0r-plugins-dev)
   command -v melt >/dev/null || missing+=(melt)
+  # The Windows build: the mingw-w64 cross compiler, and 32-bit Wine to run it.
+  command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64)
+  command -v wine >/dev/null || missing+=(wine)
+  dpkg -s wine32:i386 >/dev/null 2>&1 || missing+=(wine32:i386)
   if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}" >&2
     local sudo=""
@@ -41,6 +47,12 @@ build() {   # build DIR [cmake options...]
   cmake --build "$dir" -j"$(nproc)"
 }
 
+# The Windows build embeds the module images of the Linux build in build/.
+build_windows() {
+  build build
+  build build-win --toolchain cmake/mingw-i686.cmake -DVX_IMAGE_DIR="$PWD/build/images"
+}
+
 need_packages
 case "${1:-}" in
   demo)
@@ -48,15 +60,19 @@ case "${1:-}" in
     ./build/host/vxhost demo -o "${2:-out}"
     ;;
   test)
-    build build
+    build_windows
     ctest --test-dir build --output-on-failure -j"$(nproc)"
+    ctest --test-dir build-win --output-on-failure -j"$(nproc)"
     ;;
   test-sanitize)
     build build-sanitize -DVX_SANITIZE=ON
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
     ;;
+  windows)
+    build_windows
+    ;;
   *)
-    echo "usage: ./run.sh demo [DIR] | test | test-sanitize" >&2
+    echo "usage: ./run.sh demo [DIR] | test | test-sanitize | windows" >&2
     exit 2
     ;;
 esac

@@ -6,11 +6,20 @@ execute_process(COMMAND ${CMAKE_C_COMPILER} -m32 -print-libgcc-file-name
                 OUTPUT_VARIABLE VX_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(VX_MODULE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/module.ld)
 set(VX_IMAGE_ASM ${CMAKE_CURRENT_LIST_DIR}/image.S.in)
+# Every module image lands here: the Windows build embeds these same files.
+set(VX_IMAGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/images)
+if(NOT TARGET vx_images)
+  add_custom_target(vx_images)
+endif()
 
 # vx_add_plugin(NAME SOURCES src/kaxyz.cpp ... AREAS runtime water ...
 #               [OUTPUT_DIR dir])
 function(vx_add_plugin name)
   cmake_parse_arguments(P "" "OUTPUT_DIR" "SOURCES;AREAS" ${ARGN})
+  if(WIN32)
+    vx_add_plugin_from_image(${name} ${VX_IMAGE_DIR}/${name}.aout OUTPUT_DIR ${P_OUTPUT_DIR})
+    return()
+  endif()
   add_library(${name}_objects OBJECT ${P_SOURCES})
   target_compile_options(${name}_objects PRIVATE ${VX_MODULE_FLAGS})
   target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR})
@@ -28,13 +37,15 @@ function(vx_add_plugin name)
     DEPENDS ${objects} ${object_targets} ${VX_MODULE_SCRIPT}
     COMMAND_EXPAND_LISTS VERBATIM
     COMMENT "Linking module ${name}")
+  set(image ${VX_IMAGE_OUTPUT_DIR}/${name}.aout)
   add_custom_command(
-    OUTPUT ${dir}/${name}.aout
-    COMMAND aoutconv ${dir}/${name}.rel.o ${dir}/${name}.aout
+    OUTPUT ${image}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_IMAGE_OUTPUT_DIR}
+    COMMAND aoutconv ${dir}/${name}.rel.o ${image}
     DEPENDS aoutconv ${dir}/${name}.rel.o
     VERBATIM
     COMMENT "Converting module ${name} to a.out")
-  vx_add_plugin_from_image(${name} ${dir}/${name}.aout OUTPUT_DIR ${P_OUTPUT_DIR})
+  vx_add_plugin_from_image(${name} ${image} OUTPUT_DIR ${P_OUTPUT_DIR})
 endfunction()
 
 # Any a.out image file made into a plug-in, loaded by the shell as it stands.
@@ -48,8 +59,18 @@ function(vx_add_plugin_from_image name image)
   set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${image})
   add_library(${name} SHARED ${asm} $<TARGET_OBJECTS:vxshell>)
   target_link_libraries(${name} PRIVATE oplib oplibcommon vxmath)
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/shell/exports.map -Wl,-z,noexecstack)
+  if(WIN32)
+    # Exactly the two entry points, by their undecorated names.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/shell/exports.def)
+    add_dependencies(${name} vx_linux_images)
+  else()
+    target_link_libraries(${name} PRIVATE m)
+    target_link_options(${name} PRIVATE
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/shell/exports.map -Wl,-z,noexecstack)
+    add_custom_target(${name}_image DEPENDS ${image})
+    add_dependencies(${name} ${name}_image)
+    add_dependencies(vx_images ${name}_image)
+  endif()
   if(P_OUTPUT_DIR)
     set(out ${P_OUTPUT_DIR})
   else()
@@ -57,5 +78,5 @@ function(vx_add_plugin_from_image name image)
     set_property(GLOBAL APPEND PROPERTY VX_PLUGINS ${name})
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${out})
+    LIBRARY_OUTPUT_DIRECTORY ${out} RUNTIME_OUTPUT_DIRECTORY ${out})
 endfunction()

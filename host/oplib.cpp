@@ -2,7 +2,7 @@
 // of the host that installed itself. Without a host every call fails safely.
 #include "host/opservices.h"
 
-#define VX_EXPORT extern "C" __attribute__((visibility("default")))
+#define VX_EXPORT extern "C" VX_OPLIB_EXPORT
 
 namespace {
 const OpHostServices* installed = nullptr;

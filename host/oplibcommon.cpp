@@ -1,7 +1,7 @@
 // liboplibcommon: opAllocImage and opFreeImage, forwarded like liboplib's.
 #include "host/opservices.h"
 
-#define VX_EXPORT extern "C" __attribute__((visibility("default")))
+#define VX_EXPORT extern "C" VX_OPLIB_EXPORT
 
 extern "C" const OpHostServices* opInstalledHost();
 

@@ -7,6 +7,18 @@
 
 #include "../runtime/oprecords.h"
 
+// How the host libraries export their functions: by the DLL's export table
+// on Windows, by default visibility elsewhere.
+#if defined(_WIN32)
+#if defined(VX_BUILDING_OPLIB)
+#define VX_OPLIB_EXPORT __declspec(dllexport)
+#else
+#define VX_OPLIB_EXPORT __declspec(dllimport)
+#endif
+#else
+#define VX_OPLIB_EXPORT __attribute__((visibility("default")))
+#endif
+
 struct OpHostServices {
   OpImage* (*getField)(void* context, int stream, unsigned index);
   int (*putField)(void* context, OpImage* image);
@@ -19,6 +31,5 @@ struct OpHostServices {
 extern "C" {
 // Installs the services, or removes them when given null; the caller keeps
 // the record alive while it is installed. Returns the record installed before.
-__attribute__((visibility("default")))
-const OpHostServices* opInstallHost(const OpHostServices* services);
+VX_OPLIB_EXPORT const OpHostServices* opInstallHost(const OpHostServices* services);
 }

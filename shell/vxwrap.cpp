@@ -17,9 +17,14 @@ EntryFunction moduleEntry = nullptr;
 LoadedModule module = {};
 }  // namespace
 
-// Read by the OperatorAction thunk.
+// Read by the OperatorAction thunk. A DLL exports only what exports.def names.
+#if defined(_WIN32)
+#define VX_SHELL_HIDDEN
+#else
+#define VX_SHELL_HIDDEN __attribute__((visibility("hidden")))
+#endif
 extern "C" {
-__attribute__((visibility("hidden"))) VxAddress vxModuleAction = 0;
+VX_SHELL_HIDDEN VxAddress vxModuleAction = 0;
 }
 
 namespace {
@@ -70,7 +75,22 @@ OpTag* GetOperatorInfo() {
 
 // A true tail jump: the module sees the host's stack and returns straight to
 // the host.
-#if defined(__i386__)
+#if defined(__i386__) && defined(_WIN32)
+// A DLL is relocated as a whole by the Windows loader: plain absolute
+// addressing, and the C name's leading underscore.
+asm(R"(
+        .text
+        .globl  _OperatorAction
+        .def    _OperatorAction; .scl 2; .type 32; .endef
+_OperatorAction:
+        movl    _vxModuleAction, %eax
+        testl   %eax, %eax
+        jz      2f
+        jmp     *%eax
+2:      movl    $-1, %eax
+        ret
+)");
+#elif defined(__i386__)
 asm(R"(
         .text
         .globl  OperatorAction
@@ -96,7 +116,7 @@ int OperatorAction(const OpRequest* request) {
 
 // At process detach the module's pages go back to the system; the address
 // ranges stay reserved.
-__attribute__((destructor)) static void releaseModule() {
+static void releaseModule() {
   if (module.textRegion) {
     platformDecommit(module.textRegion, module.textSize);
     module.textRegion = nullptr;
@@ -106,3 +126,15 @@ __attribute__((destructor)) static void releaseModule() {
     module.dataRegion = nullptr;
   }
 }
+
+#if defined(_WIN32)
+// Process detach is the one notification with work to do; attach and the
+// thread notifications report success and nothing else.
+extern "C" int __stdcall DllMain(void* /*instance*/, unsigned long reason, void* /*reserved*/) {
+  const unsigned long processDetach = 0;   // DLL_PROCESS_DETACH
+  if (reason == processDetach) releaseModule();
+  return 1;
+}
+#else
+__attribute__((destructor)) static void releaseAtUnload() { releaseModule(); }
+#endif

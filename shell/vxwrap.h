@@ -4,7 +4,11 @@
 
 #include "runtime/oprecords.h"
 
+#if defined(_WIN32)
+#define VX_SHELL_EXPORT extern "C"   // exported by shell/exports.def
+#else
 #define VX_SHELL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // The module's operator description with the action redirected to
 // OperatorAction; null when the module cannot be loaded.

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "tests/plugintest.h"
@@ -99,6 +98,26 @@ TEST(ShellTest, HandMadeImageLoadsAndRuns) {
   EXPECT_EQ(p.operatorAction(&request), 42);
 }
 
+TEST(ShellTest, DamagedImageIsRefusedOnEveryCall) {
+  for (const char* module : {"vxtest_badmagic", "vxtest_truncated"}) {
+    Plugin p(testModulePath(module));
+    EXPECT_EQ(p.getOperatorInfo(), nullptr) << module;
+    EXPECT_EQ(p.getOperatorInfo(), nullptr) << module;   // nothing cached: refused again
+    OpRequest request = renderRequest(0, 1);
+    EXPECT_EQ(p.operatorAction(&request), -1) << module;
+  }
+}
+
+TEST(ShellTest, ModuleTextIsExecutableAndNotWritableOnceLoaded) {
+  // This module's list comes back unwalked, so it still holds the module's
+  // own action, an address in its text.
+  Plugin p(testModulePath("vxtest_nullfirst"));
+  OpTag* list = p.getOperatorInfo();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(protectionOf(reinterpret_cast<void*>(list[1].value)).substr(0, 3), "r-x");
+  EXPECT_EQ(protectionOf(list).substr(0, 3), "rw-");
+}
+
 TEST(ShellTest, UnloadingThePluginGivesTheModulesMemoryBack) {
   const void* list;
   {
@@ -111,6 +130,7 @@ TEST(ShellTest, UnloadingThePluginGivesTheModulesMemoryBack) {
   EXPECT_EQ(protectionOf(list).substr(0, 3), "---");
 }
 
+#if !defined(_WIN32)   // the Windows build checks its DLLs' tables with objdump
 TEST(ShellTest, PluginExportsOnlyTheTwoEntryPoints) {
   std::string command = "nm -D --defined-only " + pluginPath("fx_ripple1") + " | awk '{print $3}' | sort";
   FILE* pipe = popen(command.c_str(), "r");
@@ -121,5 +141,6 @@ TEST(ShellTest, PluginExportsOnlyTheTwoEntryPoints) {
   pclose(pipe);
   EXPECT_EQ(names, "GetOperatorInfo\nOperatorAction\n");
 }
+#endif
 
 }  // namespace

@@ -1,0 +1,27 @@
+# The Windows build: i686 DLLs and programs, the C and C++ runtimes linked
+# statically so that nothing beyond the system's own DLLs and the two host
+# libraries is needed.
+set(VX_IMAGE_DIR "" CACHE PATH "Module images of a Linux build (its images/ folder); empty: a Linux sub-build makes them")
+
+# Programs and host libraries in one folder, where Windows finds a program's DLLs.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+if(VX_IMAGE_DIR)
+  get_filename_component(VX_IMAGE_DIR ${VX_IMAGE_DIR} ABSOLUTE BASE_DIR ${CMAKE_BINARY_DIR})
+  add_custom_target(vx_linux_images)
+else()
+  # The images are the Linux build's own: the same compiler, the same bytes.
+  include(ExternalProject)
+  set(VX_IMAGE_DIR ${CMAKE_BINARY_DIR}/linux/images)
+  ExternalProject_Add(vx_linux_images
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/linux
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vx_images
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    USES_TERMINAL_BUILD ON)
+endif()
