@@ -10,6 +10,7 @@ set(VX_IMAGE_ASM ${CMAKE_CURRENT_LIST_DIR}/image.S.in)
 set(VX_IMAGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/images)
 if(NOT TARGET vx_images)
   add_custom_target(vx_images)
+  add_custom_target(vx_plugins)   # the project's own plug-ins, not the tests'
 endif()
 
 # vx_add_plugin(NAME SOURCES src/kaxyz.cpp ... AREAS runtime water ...
@@ -76,6 +77,7 @@ function(vx_add_plugin_from_image name image)
   else()
     set(out ${VX_PLUGIN_DIR})
     set_property(GLOBAL APPEND PROPERTY VX_PLUGINS ${name})
+    add_dependencies(vx_plugins ${name})
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${out} RUNTIME_OUTPUT_DIRECTORY ${out})

@@ -34,6 +34,7 @@ function(vx_add_wine_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VX_PLUGIN_DIR="${run_prefix}${VX_PLUGIN_DIR}"
+    VX_TEST_BINARY_DIR="${run_prefix}${CMAKE_CURRENT_BINARY_DIR}"
     VX_TEST_MODULE_DIR="${run_prefix}${VX_TEST_MODULE_DIR}")
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
@@ -52,9 +53,27 @@ vx_add_wine_test(water_plugins_test SOURCES water_plugins_test.cpp plugintest.cp
 vx_add_wine_test(shapes_plugin_test SOURCES shapes_plugin_test.cpp shapes_plugin.cpp
   plugintest.cpp LIBS vxtesthost vxruntime DEPENDS tx_saucer tx_cube)
 
+# vxhost.exe: the end-to-end checksums are the Linux build's own.
+get_property(plugins GLOBAL PROPERTY VX_PLUGINS)
+vx_add_wine_test(vxhost_e2e_test SOURCES vxhost_e2e_test.cpp LIBS vxhostlib DEPENDS ${plugins})
+
+# vxhost.exe and the Linux vxhost make the same demo reel.
+add_test(NAME windows_vxhost_demo_identical COMMAND ${CMAKE_COMMAND}
+  -DLINUX_VXHOST=${VX_LINUX_BUILD_DIR}/host/vxhost
+  "-DWINDOWS_VXHOST=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vxhost>"
+  -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/demo_identical -DPREFIX=${run_prefix}
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_demo_identical.cmake)
+# Damaged DLLs are refused in one line, as damaged .so files are on Linux.
+add_test(NAME windows_vxhost_damaged_plugin COMMAND ${CMAKE_COMMAND}
+  "-DVXHOST=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vxhost>"
+  -DPLUGIN=$<TARGET_FILE:fx_ripple1> -DSUFFIX=.dll
+  -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/damaged_plugin -DPREFIX=${run_prefix}
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/vxhost_damaged_plugin.cmake)
+set_tests_properties(windows_vxhost_demo_identical windows_vxhost_damaged_plugin PROPERTIES
+  ENVIRONMENT "${VX_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+
 # Every DLL exports exactly the two entry points and imports only from the
 # host libraries and the system.
-get_property(plugins GLOBAL PROPERTY VX_PLUGINS)
 set(plugin_files)
 foreach(plugin ${plugins})
   list(APPEND plugin_files $<TARGET_FILE:${plugin}>)

@@ -16,9 +16,15 @@ extern char** environ;
 
 namespace vxhost {
 
+#if defined(_WIN32)
+const char ProgramSuffix[] = ".exe";
+#else
+const char ProgramSuffix[] = "";
+#endif
+
 bool findProgram(const std::string& program, std::string& path) {
   if (program.empty()) return false;
-  if (program.find('/') != std::string::npos) {
+  if (program.find_first_of(PathSeparators) != std::string::npos) {
     path = program;
     return access(program.c_str(), X_OK) == 0;
   }
@@ -26,10 +32,11 @@ bool findProgram(const std::string& program, std::string& path) {
   std::string folders = env ? env : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
   while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
+    size_t end = folders.find(PathListSeparator, start);
     if (end == std::string::npos) end = folders.size();
     std::string folder = folders.substr(start, end - start);
     std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (access(candidate.c_str(), X_OK) != 0) candidate += ProgramSuffix;
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
       path = candidate;

@@ -12,6 +12,17 @@
 
 namespace vxhost {
 
+// Lists of folders (PATH, --plugin-path) are separated by PathListSeparator:
+// a semicolon on Windows, where paths hold drive colons, which also takes a
+// backslash between folders.
+#if defined(_WIN32)
+constexpr char PathListSeparator = ';';
+constexpr char PathSeparators[] = "/\\";
+#else
+constexpr char PathListSeparator = ':';
+constexpr char PathSeparators[] = "/";
+#endif
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
