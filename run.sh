@@ -3,7 +3,7 @@
 #   ./run.sh demo [DIR]   build, then render the demo reel of every effect into DIR (default out/)
 #   ./run.sh test         build, then run the test suite
 #   ./run.sh test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer
-#   ./run.sh windows      build the Windows plug-ins and vxhost.exe into build-win/
+#   ./run.sh windows      build the Windows package, build-win/vxfx-windows.zip
 # Installs what the build and the tests need (g++-multilib, cmake, googletest,
 # 32-bit MPFR, frei0r-plugins-dev, melt, ffmpeg; mingw-w64 and 32-bit Wine for
 # the Windows build and its tests) when it is missing.
@@ -70,6 +70,7 @@ case "${1:-}" in
     ;;
   windows)
     build_windows
+    cmake --build build-win --target windows_package
     ;;
   *)
     echo "usage: ./run.sh demo [DIR] | test | test-sanitize | windows" >&2

@@ -30,3 +30,20 @@ else()
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
 endif()
+
+# The package: vxfx-windows.zip in the build folder (cmake/windows_package.cmake).
+function(vx_windows_package)
+  get_property(plugins GLOBAL PROPERTY VX_PLUGINS)
+  set(plugin_files)
+  foreach(plugin ${plugins})
+    list(APPEND plugin_files $<TARGET_FILE:${plugin}>)
+  endforeach()
+  add_custom_target(windows_package
+    COMMAND ${CMAKE_COMMAND} -DSTRIP=${CMAKE_STRIP} -DVXHOST=$<TARGET_FILE:vxhost>
+      "-DHOST_LIBRARIES=$<TARGET_FILE:oplib>;$<TARGET_FILE:oplibcommon>"
+      "-DPLUGINS=${plugin_files}" -DTEXT=${PROJECT_SOURCE_DIR}/docs/windows-install.txt
+      -DSTAGE=${CMAKE_BINARY_DIR}/package -DZIP=${CMAKE_BINARY_DIR}/vxfx-windows.zip
+      -P ${PROJECT_SOURCE_DIR}/cmake/windows_package.cmake
+    DEPENDS vxhost oplib oplibcommon ${plugins}
+    VERBATIM)
+endfunction()
