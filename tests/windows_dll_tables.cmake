@@ -2,7 +2,8 @@
 # fails on anything beyond what a host may rely on:
 # - a plug-in exports exactly GetOperatorInfo and OperatorAction, undecorated;
 # - it imports the five host functions from oplib.dll and oplibcommon.dll and
-#   nothing else but the system's own DLLs;
+#   nothing else but the system's own DLLs, and no math function from any:
+#   its math is the project's own, linked in, for the same pixels everywhere;
 # - the host libraries export the five functions and need only the system.
 # cmake -DOBJDUMP=... -DPLUGINS=a.dll;b.dll -DOPLIB=... -DOPLIBCOMMON=... -P windows_dll_tables.cmake
 
@@ -64,6 +65,7 @@ function(expect_dlls file dlls allowed)
 endfunction()
 
 set(host_dlls oplib.dll oplibcommon.dll)
+set(math_functions sin cos tan atan asin atan2 exp log sqrt floor ceil pow)
 foreach(plugin IN LISTS PLUGINS)
   get_filename_component(name ${plugin} NAME)
   tables(${plugin} p)
@@ -72,6 +74,13 @@ foreach(plugin IN LISTS PLUGINS)
   expect_dlls(${name} "${p_dlls}" host_dlls)
   expect("${name} imports from oplib.dll" "${p_imports_oplib.dll}" "opChkAbort;opGetField;opPutField")
   expect("${name} imports from oplibcommon.dll" "${p_imports_oplibcommon.dll}" "opAllocImage;opFreeImage")
+  foreach(d IN LISTS p_dlls)
+    foreach(f IN LISTS p_imports_${d})
+      if(f IN_LIST math_functions)
+        string(APPEND failures "${name} takes ${f} from ${d}\n")
+      endif()
+    endforeach()
+  endforeach()
 endforeach()
 
 tables(${OPLIB} l)
