@@ -69,7 +69,14 @@ add_test(NAME windows_vxhost_damaged_plugin COMMAND ${CMAKE_COMMAND}
   -DPLUGIN=$<TARGET_FILE:fx_ripple1> -DSUFFIX=.dll
   -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/damaged_plugin -DPREFIX=${run_prefix}
   -P ${CMAKE_CURRENT_SOURCE_DIR}/vxhost_damaged_plugin.cmake)
-set_tests_properties(windows_vxhost_demo_identical windows_vxhost_damaged_plugin PROPERTIES
+# ffmpeg as a child process, played by a stand-in.
+add_executable(fake_ffmpeg fake_ffmpeg.cpp)
+add_test(NAME windows_vxhost_ffmpeg COMMAND ${CMAKE_COMMAND}
+  "-DVXHOST=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vxhost>"
+  -DFFMPEG=$<TARGET_FILE:fake_ffmpeg> -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/ffmpeg_child
+  -DPREFIX=${run_prefix} -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vxhost_ffmpeg.cmake)
+set_tests_properties(windows_vxhost_demo_identical windows_vxhost_damaged_plugin
+  windows_vxhost_ffmpeg PROPERTIES
   ENVIRONMENT "${VX_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
 # Every DLL exports exactly the two entry points and imports only from the

@@ -82,9 +82,18 @@ Status ChildProcess::start(const std::string& program, const std::vector<std::st
 
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return Status::failure(std::string("cannot make a pipe: ") + strerror(errno));
-  char scratch[] = "/tmp/vxhost-ffmpeg-XXXXXX";
-  messagesFd_ = mkostemp(scratch, O_CLOEXEC);
-  if (messagesFd_ >= 0) unlink(scratch);
+#if defined(_WIN32)
+  // An open file cannot be removed there: it goes when its last handle does.
+  std::string pattern = vxhostTemporaryFolder() + "\\vxhost-ffmpeg-XXXXXX";
+  int scratchFlags = O_CLOEXEC | _O_TEMPORARY;
+#else
+  std::string pattern = "/tmp/vxhost-ffmpeg-XXXXXX";
+  int scratchFlags = O_CLOEXEC;
+#endif
+  std::vector<char> scratch(pattern.begin(), pattern.end());
+  scratch.push_back('\0');
+  messagesFd_ = mkostemp(scratch.data(), scratchFlags);
+  if (messagesFd_ >= 0) unlink(scratch.data());
 
   int childEnd = pipe == Pipe::ToChild ? ends[0] : ends[1];
   pipeFd_ = pipe == Pipe::ToChild ? ends[1] : ends[0];

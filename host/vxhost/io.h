@@ -12,9 +12,9 @@
 
 namespace vxhost {
 
-// Lists of folders (PATH, --plugin-path) are separated by PathListSeparator:
-// a semicolon on Windows, where paths hold drive colons, which also takes a
-// backslash between folders.
+// Folders in a list (PATH, --plugin-path) are separated by PathListSeparator,
+// a semicolon on Windows, where paths hold drive colons; the folders of one
+// path by any of PathSeparators (Windows takes the backslash too).
 #if defined(_WIN32)
 constexpr char PathListSeparator = ';';
 constexpr char PathSeparators[] = "/\\";

@@ -119,6 +119,14 @@ std::string vxhostProgramFolder() {
   return slash == std::string::npos ? "." : program.substr(0, slash);
 }
 
+std::string vxhostTemporaryFolder() {
+  char path[MAX_PATH + 1];
+  DWORD length = GetTempPathA(sizeof path, path);
+  std::string folder(path, length < sizeof path ? length : 0);
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder.empty() ? "." : folder;
+}
+
 void* dlopen(const char* path, int) {
   // A damaged file must give an error code, never a dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

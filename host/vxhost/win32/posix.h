@@ -77,3 +77,5 @@ inline int sigaltstack(const stack_t*, stack_t*) { return 0; }
 bool vxhostSameFile(const std::string& a, const std::string& b);
 // The folder of the running program.
 std::string vxhostProgramFolder();
+// The user's folder for temporary files, without a trailing separator.
+std::string vxhostTemporaryFolder();
