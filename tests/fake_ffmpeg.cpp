@@ -1,7 +1,8 @@
-// Stands in for ffmpeg.exe in the Windows tests of vxhost's child process:
-// as an encoder it copies its standard input, byte for byte, into the file
-// named by its last argument. Given a file name holding "fail", it says so on
-// standard error and exits with status 3 instead.
+// Stands in for ffmpeg.exe and ffprobe.exe in the Windows tests of vxhost's
+// child processes: as an encoder it copies its standard input, byte for
+// byte, into the file named by its last argument (given a file name holding
+// "fail", it says so on standard error and exits with status 3 instead); as
+// a prober (-show_entries) it finds one progressive 4:4:4 video stream.
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -9,6 +10,11 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  for (int k = 1; k < argc; ++k)
+    if (strcmp(argv[k], "-show_entries") == 0) {
+      printf("codec_type=video\npix_fmt=yuv444p\nfield_order=progressive\n");
+      return 0;
+    }
   const char* output = argv[argc - 1];
   if (strstr(output, "fail")) {
     fprintf(stderr, "fake ffmpeg: cannot encode\n");

@@ -69,11 +69,16 @@ add_test(NAME windows_vxhost_damaged_plugin COMMAND ${CMAKE_COMMAND}
   -DPLUGIN=$<TARGET_FILE:fx_ripple1> -DSUFFIX=.dll
   -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/damaged_plugin -DPREFIX=${run_prefix}
   -P ${CMAKE_CURRENT_SOURCE_DIR}/vxhost_damaged_plugin.cmake)
-# ffmpeg as a child process, played by a stand-in.
-add_executable(fake_ffmpeg fake_ffmpeg.cpp)
+# ffmpeg and ffprobe as child processes, played by a stand-in in a folder of
+# its own; vxhost.exe is given it as ".../ffmpeg" and adds the ".exe".
+foreach(program ffmpeg ffprobe)
+  add_executable(fake_${program} fake_ffmpeg.cpp)
+  set_target_properties(fake_${program} PROPERTIES OUTPUT_NAME ${program}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_ffmpeg)
+endforeach()
 add_test(NAME windows_vxhost_ffmpeg COMMAND ${CMAKE_COMMAND}
   "-DVXHOST=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vxhost>"
-  -DFFMPEG=$<TARGET_FILE:fake_ffmpeg> -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/ffmpeg_child
+  -DFFMPEG=${CMAKE_CURRENT_BINARY_DIR}/fake_ffmpeg/ffmpeg -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/ffmpeg_child
   -DPREFIX=${run_prefix} -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vxhost_ffmpeg.cmake)
 set_tests_properties(windows_vxhost_demo_identical windows_vxhost_damaged_plugin
   windows_vxhost_ffmpeg PROPERTIES

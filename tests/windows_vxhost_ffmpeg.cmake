@@ -1,9 +1,10 @@
 # vxhost.exe runs ffmpeg as a child process on Windows too: a stand-in that
 # copies its input into the named file receives exactly the YUV4MPEG2 stream
-# that vxhost.exe writes to a .y4m file (through a name with blanks, so the
-# command line's quoting counts), and a stand-in that fails gives one line
+# that vxhost.exe writes to a .y4m file (for .nut, a container vxhost sends
+# its pictures to unchanged; through a name with blanks, so that the command
+# line's quoting counts), and a stand-in that fails gives one line
 # with its status and its own message, and leaves no output behind.
-# cmake "-DVXHOST=wine;vxhost.exe" -DFFMPEG=fake_ffmpeg.exe -DFOLDER=scratch
+# cmake "-DVXHOST=wine;vxhost.exe" -DFFMPEG=folder/ffmpeg -DFOLDER=scratch
 #       -DPREFIX=Z: -P windows_vxhost_ffmpeg.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -19,12 +20,12 @@ if(NOT status EQUAL 0)
 endif()
 
 execute_process(COMMAND ${VXHOST} ${render} --ffmpeg ${PREFIX}${FFMPEG}
-  -o "${PREFIX}${FOLDER}/a folder/through ffmpeg.mp4" RESULT_VARIABLE status ERROR_VARIABLE err)
+  -o "${PREFIX}${FOLDER}/a folder/through ffmpeg.nut" RESULT_VARIABLE status ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   string(APPEND failures "render through the stand-in failed: ${err}\n")
 else()
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FOLDER}/direct.y4m
-    "${FOLDER}/a folder/through ffmpeg.mp4" RESULT_VARIABLE different)
+    "${FOLDER}/a folder/through ffmpeg.nut" RESULT_VARIABLE different)
   if(different)
     string(APPEND failures "the stand-in received other bytes than the .y4m file holds\n")
   endif()

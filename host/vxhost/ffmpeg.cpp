@@ -26,7 +26,8 @@ bool findProgram(const std::string& program, std::string& path) {
   if (program.empty()) return false;
   if (program.find_first_of(PathSeparators) != std::string::npos) {
     path = program;
-    return access(program.c_str(), X_OK) == 0;
+    if (access(path.c_str(), X_OK) != 0) path += ProgramSuffix;   // "ffmpeg" for ffmpeg.exe
+    return access(path.c_str(), X_OK) == 0;
   }
   const char* env = getenv("PATH");
   std::string folders = env ? env : "/usr/local/bin:/usr/bin:/bin";
@@ -55,7 +56,7 @@ Status requireFfmpeg(const std::string& program, const std::string& purpose) {
 }
 
 std::string probeProgramFor(const std::string& ffmpeg) {
-  size_t slash = ffmpeg.rfind('/');
+  size_t slash = ffmpeg.find_last_of(PathSeparators);
   if (slash != std::string::npos) {
     std::string beside = ffmpeg.substr(0, slash + 1) + "ffprobe", found;
     if (findProgram(beside, found)) return beside;
@@ -205,6 +206,7 @@ Status probeMedia(const std::string& ffmpeg, const std::string& file, MediaInfo&
     size_t end = std::min(text.find('\n', start), text.size());
     std::string line = text.substr(start, end - start);
     start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();   // Windows text output
     size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
     std::string key = line.substr(0, equals), value = line.substr(equals + 1);

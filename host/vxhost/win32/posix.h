@@ -8,6 +8,7 @@
 #define _USE_MATH_DEFINES   // M_PI
 
 #include <direct.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -45,6 +46,16 @@ typedef _sigset_t sigset_t;
 // rename() does not replace an existing file on Windows.
 int vxhostRename(const char* from, const char* to);
 #define rename(from, to) vxhostRename(from, to)
+
+// No symbolic links: lstat is stat, nothing is a link, and a real path is
+// the full path.
+#define lstat(path, buffer) stat(path, buffer)
+#define S_ISLNK(mode) 0
+inline char* realpath(const char* path, char* resolved) { return _fullpath(resolved, path, _MAX_PATH); }
+inline ssize_t readlink(const char*, char*, size_t) {
+  errno = EINVAL;
+  return -1;
+}
 
 int pipe2(int ends[2], int flags);
 int mkostemp(char* pattern, int flags);
