@@ -6,7 +6,8 @@ execute_process(COMMAND ${CMAKE_C_COMPILER} -m32 -print-libgcc-file-name
                 OUTPUT_VARIABLE VX_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(VX_MODULE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/module.ld)
 set(VX_IMAGE_ASM ${CMAKE_CURRENT_LIST_DIR}/image.S.in)
-# Every module image lands here: the Windows build embeds these same files.
+# Every module image lands here (test modules' in tests/ below it): the
+# Windows build embeds these same files.
 set(VX_IMAGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/images)
 if(NOT TARGET vx_images)
   add_custom_target(vx_images)
@@ -38,10 +39,14 @@ function(vx_add_plugin name)
     DEPENDS ${objects} ${object_targets} ${VX_MODULE_SCRIPT}
     COMMAND_EXPAND_LISTS VERBATIM
     COMMENT "Linking module ${name}")
-  set(image ${VX_IMAGE_OUTPUT_DIR}/${name}.aout)
+  set(image_dir ${VX_IMAGE_OUTPUT_DIR})
+  if(P_OUTPUT_DIR)   # a test module
+    set(image_dir ${VX_IMAGE_OUTPUT_DIR}/tests)
+  endif()
+  set(image ${image_dir}/${name}.aout)
   add_custom_command(
     OUTPUT ${image}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_IMAGE_OUTPUT_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${image_dir}
     COMMAND aoutconv ${dir}/${name}.rel.o ${image}
     DEPENDS aoutconv ${dir}/${name}.rel.o
     VERBATIM

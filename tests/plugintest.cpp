@@ -50,9 +50,13 @@ Plugin::Plugin(const std::string& path) {
   static int copies = 0;
   char temp[MAX_PATH];
   if (!GetTempPathA(sizeof temp, temp)) throw std::runtime_error("no temporary folder");
-  std::string dir = std::string(temp) + "vxplugin-" + std::to_string(GetCurrentProcessId()) +
-                    "-" + std::to_string(++copies);
-  if (!CreateDirectoryA(dir.c_str(), nullptr)) throw std::runtime_error("no temporary folder");
+  // Process numbers come round again: a folder left by an earlier run is passed over.
+  std::string dir;
+  do {
+    if (copies > 100000) throw std::runtime_error("no temporary folder");
+    dir = std::string(temp) + "vxplugin-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++copies);
+  } while (!CreateDirectoryA(dir.c_str(), nullptr));
   copy_ = dir + "\\plugin.dll";
   if (!CopyFileA(path.c_str(), copy_.c_str(), FALSE))
     throw std::runtime_error("no plug-in at " + path);

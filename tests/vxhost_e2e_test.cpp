@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include "host/vxhost/commands.h"
-#include "host/vxhost/plugin.h"
 
 namespace {
 
@@ -61,9 +60,7 @@ uint64_t fnv1a(const std::string& bytes) {
   return hash;
 }
 
-std::string pluginFile(const std::string& name) {
-  return std::string(VX_PLUGIN_DIR) + "/" + name + vxhost::PluginSuffix;
-}
+std::string pluginFile(const std::string& name) { return std::string(VX_PLUGIN_DIR) + "/" + name + ".so"; }
 bool built(const std::string& name) { return access(pluginFile(name).c_str(), R_OK) == 0; }
 bool regenerating() { return getenv("VXHOST_REGENERATE") != nullptr; }
 
@@ -88,11 +85,8 @@ uint64_t renderLine(const Line& line, std::string& error) {
   int status = vxhost::runCommandLine(args, console);
   error = stderrText.str();
   if (status != 0) return 0;
-  std::string bytes;
-  {   // closed before it is removed, as Windows requires
-    std::ifstream in(out, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::ifstream in(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   unlink(out.c_str());
   return fnv1a(bytes);
 }
@@ -138,10 +132,8 @@ TEST(vxhostEndToEnd, EveryBuiltPluginHasALine) {
   if (!dir) GTEST_SKIP() << "no plug-in folder";
   while (dirent* e = readdir(dir)) {
     std::string file = e->d_name;
-    size_t suffix = sizeof vxhost::PluginSuffix - 1;
-    if (file.size() <= suffix || file.compare(file.size() - suffix, suffix, vxhost::PluginSuffix) != 0)
-      continue;
-    std::string name = file.substr(0, file.size() - suffix);
+    if (file.size() < 4 || file.compare(file.size() - 3, 3, ".so") != 0) continue;
+    std::string name = file.substr(0, file.size() - 3);
     bool listed = false;
     for (const Line& line : Lines) listed = listed || name == line.plugin;
     if (!listed) missing.push_back(name);

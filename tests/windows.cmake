@@ -14,7 +14,7 @@ target_include_directories(vxtesthost PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vxtesthost PUBLIC oplib oplibcommon)
 
 foreach(module tagsmodule noaction emptylist nullfirst handmade badmagic truncated)
-  vx_add_plugin_from_image(vxtest_${module} ${VX_IMAGE_DIR}/vxtest_${module}.aout
+  vx_add_plugin_from_image(vxtest_${module} ${VX_IMAGE_DIR}/tests/vxtest_${module}.aout
     OUTPUT_DIR ${VX_TEST_MODULE_DIR})
 endforeach()
 
@@ -53,36 +53,7 @@ vx_add_wine_test(water_plugins_test SOURCES water_plugins_test.cpp plugintest.cp
 vx_add_wine_test(shapes_plugin_test SOURCES shapes_plugin_test.cpp shapes_plugin.cpp
   plugintest.cpp LIBS vxtesthost vxruntime DEPENDS tx_saucer tx_cube)
 
-# vxhost.exe: the end-to-end checksums are the Linux build's own.
 get_property(plugins GLOBAL PROPERTY VX_PLUGINS)
-vx_add_wine_test(vxhost_e2e_test SOURCES vxhost_e2e_test.cpp LIBS vxhostlib DEPENDS ${plugins})
-
-# vxhost.exe and the Linux vxhost make the same demo reel.
-add_test(NAME windows_vxhost_demo_identical COMMAND ${CMAKE_COMMAND}
-  -DLINUX_VXHOST=${VX_LINUX_BUILD_DIR}/host/vxhost
-  "-DWINDOWS_VXHOST=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vxhost>"
-  -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/demo_identical -DPREFIX=${run_prefix}
-  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_demo_identical.cmake)
-# Damaged DLLs are refused in one line, as damaged .so files are on Linux.
-add_test(NAME windows_vxhost_damaged_plugin COMMAND ${CMAKE_COMMAND}
-  "-DVXHOST=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vxhost>"
-  -DPLUGIN=$<TARGET_FILE:fx_ripple1> -DSUFFIX=.dll
-  -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/damaged_plugin -DPREFIX=${run_prefix}
-  -P ${CMAKE_CURRENT_SOURCE_DIR}/vxhost_damaged_plugin.cmake)
-# ffmpeg and ffprobe as child processes, played by a stand-in in a folder of
-# its own; vxhost.exe is given it as ".../ffmpeg" and adds the ".exe".
-foreach(program ffmpeg ffprobe)
-  add_executable(fake_${program} fake_ffmpeg.cpp)
-  set_target_properties(fake_${program} PROPERTIES OUTPUT_NAME ${program}
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_ffmpeg)
-endforeach()
-add_test(NAME windows_vxhost_ffmpeg COMMAND ${CMAKE_COMMAND}
-  "-DVXHOST=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vxhost>"
-  -DFFMPEG=${CMAKE_CURRENT_BINARY_DIR}/fake_ffmpeg/ffmpeg -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/ffmpeg_child
-  -DPREFIX=${run_prefix} -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vxhost_ffmpeg.cmake)
-set_tests_properties(windows_vxhost_demo_identical windows_vxhost_damaged_plugin
-  windows_vxhost_ffmpeg PROPERTIES
-  ENVIRONMENT "${VX_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
 # Every DLL exports exactly the two entry points and imports only from the
 # host libraries and the system.

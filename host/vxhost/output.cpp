@@ -265,12 +265,8 @@ Status checkOutputPath(const std::string& output, const std::vector<std::string>
   if (output == "-" || stat(output.c_str(), &out) != 0) return Status();
   if (S_ISDIR(out.st_mode)) return Status::usage("the output " + output + " is a folder; name a file in it");
   for (const std::string& input : inputs) {
-#if defined(_WIN32)   // no inode numbers in stat()
-    if (vxhostSameFile(input, output))
-#else
     struct stat in;
     if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-#endif
       return Status::usage("refusing to write " + output + " over the input clip " + input);
   }
   return Status();

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <fstream>
 #include <map>
 
 namespace vxhost {
@@ -46,46 +45,6 @@ bool isFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-#if !defined(_WIN32)
-// dlopen maps a library's segments where its headers say; in a file cut
-// short the mapping lies past the end, and the first touch faults (SIGBUS)
-// instead of the load failing. Every segment and the section table must lie
-// inside the file. A file that is not ELF is left to dlopen to describe.
-template <typename Header, typename Segment>
-Status checkWhole(std::ifstream& in, uint64_t size, const std::string& path) {
-  Header header;
-  auto cut = [&] { return Status::failure("cannot load plug-in " + path + ": the file is cut short"); };
-  if (!in.seekg(0).read(reinterpret_cast<char*>(&header), sizeof header)) return cut();
-  if ((uint64_t)header.e_phoff + (uint64_t)header.e_phnum * header.e_phentsize > size ||
-      (uint64_t)header.e_shoff + (uint64_t)header.e_shnum * header.e_shentsize > size)
-    return cut();
-  for (unsigned k = 0; k < header.e_phnum; ++k) {
-    Segment segment;
-    if (header.e_phentsize < sizeof segment) break;
-    in.seekg((std::streamoff)(header.e_phoff + (uint64_t)k * header.e_phentsize));
-    if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) return cut();
-    if (segment.p_type == PT_LOAD && (uint64_t)segment.p_offset + segment.p_filesz > size) return cut();
-  }
-  return Status();
-}
-
-Status checkLibraryWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return Status();
-  uint64_t size = (uint64_t)in.tellg();
-  unsigned char ident[EI_NIDENT] = {};
-  if (!in.seekg(0).read(reinterpret_cast<char*>(ident), sizeof ident) ||
-      memcmp(ident, ELFMAG, SELFMAG) != 0)
-    return Status();
-  if (ident[EI_CLASS] == ELFCLASS32) return checkWhole<Elf32_Ehdr, Elf32_Phdr>(in, size, path);
-  if (ident[EI_CLASS] == ELFCLASS64) return checkWhole<Elf64_Ehdr, Elf64_Phdr>(in, size, path);
-  return Status();
-}
-#else
-// LoadLibrary checks a DLL's sections against the file itself.
-Status checkLibraryWhole(const std::string&) { return Status(); }
-#endif
 
 }  // namespace
 
@@ -137,16 +96,15 @@ PluginPath defaultPluginPath() {
   if (path.folders.empty()) path.folders.push_back(folder + "../lib/vxfx");
   return path;
 }
-#endif
 
 Status findPlugin(const PluginPath& path, const std::string& name, std::string& file) {
-  if (name.find_first_of(PathSeparators) != std::string::npos) {
+  if (name.find('/') != std::string::npos) {
     if (!isFile(name)) return Status::failure("no plug-in file " + name);
     file = name;
     return Status();
   }
   for (const std::string& folder : path.folders) {
-    std::string candidate = folder + "/" + name + PluginSuffix;
+    std::string candidate = folder + "/" + name + ".so";
     if (isFile(candidate)) {
       file = candidate;
       return Status();
