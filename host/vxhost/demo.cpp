@@ -161,13 +161,13 @@ Status runDemo(const Options& o, Console& console) {
   std::vector<FrameSink*> sinks;
   for (const char* name : {"demo.y4m", "demo.mp4"}) {
     if (!ffmpeg && std::string(name) != "demo.y4m") continue;
-    OutputSpec spec;
-    spec.path = folder + "/" + name;
-    spec.video = reel;
-    spec.pictures = total;
-    spec.ffmpeg = o.ffmpeg;
+    OutputSettings settings;
+    settings.path = folder + "/" + name;
+    settings.video = reel;
+    settings.pictures = total;
+    settings.ffmpeg = o.ffmpeg;
     outputs.emplace_back();
-    VX_TRY(VideoFileOutput::open(spec, outputs.back()));
+    VX_TRY(VideoFileOutput::open(settings, outputs.back()));
     sinks.push_back(outputs.back().get());
   }
   std::vector<Picture> sheetFields(plugins.size());

@@ -152,8 +152,8 @@ bool isCodecFormat(const std::string& ext) {
 // ffmpeg's arguments after the picture pipe, and the layout vxhost writes
 // into that pipe: vxhost subsamples the chroma itself (field by field in an
 // interlaced frame), so ffmpeg only changes the depth.
-std::vector<std::string> encoderArguments(const OutputSpec& spec, const std::string& ext, VideoFormat& pipe) {
-  std::vector<std::string> args = spec.audio;
+std::vector<std::string> encoderArguments(const OutputSettings& settings, const std::string& ext, VideoFormat& pipe) {
+  std::vector<std::string> args = settings.audio;
   if (isStillImage(ext)) {
     args.insert(args.end(), {"-frames:v", "1", "-update", "1"});
     return args;
@@ -161,11 +161,11 @@ std::vector<std::string> encoderArguments(const OutputSpec& spec, const std::str
   if (!isCodecFormat(ext)) return args;
   // 4:4:4 and mono pictures become 4:2:0, which every player takes, unless
   // 4:4:4 was asked for.
-  if (!pipe.chroma->hasChroma || (pipe.chroma->shiftX == 0 && !spec.chromaGiven))
+  if (!pipe.chroma->hasChroma || (pipe.chroma->shiftX == 0 && !settings.chromaGiven))
     pipe.chroma = findChroma("420mpeg2");
   const ChromaLayout& c = *pipe.chroma;
   std::string pixels = c.shiftY ? "yuv420p" : c.shiftX ? "yuv422p" : "yuv444p";
-  args.insert(args.end(), {"-pix_fmt", spec.depth > 8 ? pixels + "10le" : pixels});
+  args.insert(args.end(), {"-pix_fmt", settings.depth > 8 ? pixels + "10le" : pixels});
   // H.264 codes whole chroma samples, in each field of an interlaced frame:
   // other sizes are padded at the right and bottom.
   int rows = (1 << c.shiftY) * (pipe.interlace != Interlace::Progressive ? 2 : 1);
@@ -186,54 +186,54 @@ std::vector<std::string> encoderArguments(const OutputSpec& spec, const std::str
 
 bool isStillImageName(const std::string& path) { return isStillImage(extension(path)); }
 
-bool isY4mOutput(const OutputSpec& spec) {
-  if (!spec.container.empty()) return spec.container == "y4m" || spec.container == "yuv4mpegpipe";
-  return spec.path == "-" || isY4mName(spec.path) || extension(spec.path).empty();
+bool isY4mOutput(const OutputSettings& settings) {
+  if (!settings.container.empty()) return settings.container == "y4m" || settings.container == "yuv4mpegpipe";
+  return settings.path == "-" || isY4mName(settings.path) || extension(settings.path).empty();
 }
 
-Status VideoFileOutput::openFile(const OutputSpec& spec, const std::string& target) {
-  std::string ext = spec.container.empty() ? extension(spec.path) : spec.container;
-  VideoFormat pipe = spec.video;
+Status VideoFileOutput::openFile(const OutputSettings& settings, const std::string& target) {
+  std::string ext = settings.container.empty() ? extension(settings.path) : settings.container;
+  VideoFormat pipe = settings.video;
   int fd = -1;
-  if (isY4mOutput(spec)) {
-    if (spec.path == "-") {
+  if (isY4mOutput(settings)) {
+    if (settings.path == "-") {
       signal(SIGPIPE, SIG_IGN);   // a reader that quits is an error to report, not a signal
       sink_.reset(new FdSink(STDOUT_FILENO, "standard output", false));
     } else {
       fd = direct_ ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC) : -1;
-      if (direct_ && fd < 0) return Status::failure("cannot write " + spec.path + ": " + strerror(errno));
+      if (direct_ && fd < 0) return Status::failure("cannot write " + settings.path + ": " + strerror(errno));
       if (!direct_) {
         VX_TRY(file_.create(target));
         fd = file_.releaseFd();
       }
-      sink_.reset(new FdSink(fd, spec.path, true));
+      sink_.reset(new FdSink(fd, settings.path, true));
     }
   } else {
-    if (isStillImage(ext) && spec.pictures != 1)
-      return Status::usage(spec.path + " holds one picture and the render makes " +
-                           std::to_string(spec.pictures) + "; pick one with --count and --index, or write a video");
-    VX_TRY(requireFfmpeg(spec.ffmpeg, "writing " + spec.path + ", which is not a .y4m file,"));
-    std::vector<std::string> args = encoderArguments(spec, ext, pipe);
-    if (!spec.container.empty()) args.insert(args.end(), {"-f", spec.container});
+    if (isStillImage(ext) && settings.pictures != 1)
+      return Status::usage(settings.path + " holds one picture and the render makes " +
+                           std::to_string(settings.pictures) + "; pick one with --count and --index, or write a video");
+    VX_TRY(requireFfmpeg(settings.ffmpeg, "writing " + settings.path + ", which is not a .y4m file,"));
+    std::vector<std::string> args = encoderArguments(settings, ext, pipe);
+    if (!settings.container.empty()) args.insert(args.end(), {"-f", settings.container});
     std::string file = direct_ ? target : "";
     if (!direct_) {
       VX_TRY(file_.create(target));
       file = written_ = file_.path();
     }
-    VX_TRY(startFfmpegWriter(spec.ffmpeg, file, args, encoder_).within(spec.path));
-    sink_.reset(new FdSink(encoder_->releasePipe(), spec.path, true));
+    VX_TRY(startFfmpegWriter(settings.ffmpeg, file, args, encoder_).within(settings.path));
+    sink_.reset(new FdSink(encoder_->releasePipe(), settings.path, true));
   }
   writer_.reset(new Y4mWriter(*sink_, pipe));
   return Status();
 }
 
-Status VideoFileOutput::open(const OutputSpec& spec, std::unique_ptr<VideoFileOutput>& output) {
+Status VideoFileOutput::open(const OutputSettings& settings, std::unique_ptr<VideoFileOutput>& output) {
   auto out = std::unique_ptr<VideoFileOutput>(new VideoFileOutput);
-  out->path_ = spec.path;
-  out->ffmpeg_ = spec.ffmpeg;
-  std::string target = spec.path == "-" ? "-" : resolveTarget(spec.path);
-  out->direct_ = spec.path == "-" || isSpecialFile(target);
-  VX_TRY(out->openFile(spec, target));
+  out->path_ = settings.path;
+  out->ffmpeg_ = settings.ffmpeg;
+  std::string target = settings.path == "-" ? "-" : resolveTarget(settings.path);
+  out->direct_ = settings.path == "-" || isSpecialFile(target);
+  VX_TRY(out->openFile(settings, target));
   output = std::move(out);
   return Status();
 }

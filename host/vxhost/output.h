@@ -49,7 +49,7 @@ class TemporaryFile {
 };
 
 // What an output is asked to hold.
-struct OutputSpec {
+struct OutputSettings {
   std::string path;          // a file, a special file, or "-" for standard output
   std::string container;     // --format: y4m or an ffmpeg muxer; empty: by the name (y4m for "-")
   VideoFormat video;         // the pictures written; its chroma is the layout wanted
@@ -63,17 +63,17 @@ struct OutputSpec {
 };
 
 // Whether the output goes through ffmpeg, or is YUV4MPEG2 vxhost writes.
-bool isY4mOutput(const OutputSpec& spec);
+bool isY4mOutput(const OutputSettings& settings);
 
 class VideoFileOutput : public FrameSink {
  public:
-  static Status open(const OutputSpec& spec, std::unique_ptr<VideoFileOutput>& output);
+  static Status open(const OutputSettings& settings, std::unique_ptr<VideoFileOutput>& output);
   Status write(const Picture& frame) override;
   // Finishes the file, checks that it reads back, and puts it in place.
   Status commit();
 
  private:
-  Status openFile(const OutputSpec& spec, const std::string& target);
+  Status openFile(const OutputSettings& settings, const std::string& target);
   bool direct_ = false;      // written in place: standard output or a special file
   std::string written_;      // the file ffmpeg wrote, probed before it is put in place
   std::string ffmpeg_;

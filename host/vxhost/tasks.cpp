@@ -100,7 +100,7 @@ std::string soundOf(const Clip* clip) {
 // The sound track: the pictures' span of each clip used (fromFrames from
 // firstPicture of the first, toFrames of the second), crossfaded over
 // fadeFrames from fadeAt (in output frames) for a mix.
-Status planAudio(const RenderJob& job, const OutputSpec& spec, const Clips& clips, long firstPicture,
+Status planAudio(const RenderJob& job, const OutputSettings& settings, const Clips& clips, long firstPicture,
                  long fromFrames, long toFrames, long fadeAt, long fadeFrames, AudioPlan& plan) {
   AudioMode mode = clips.to ? AudioMode::Mix : AudioMode::Keep;
   if (!job.audio.empty()) VX_TRY(parseAudioMode(job.audio, mode));
@@ -108,10 +108,10 @@ Status planAudio(const RenderJob& job, const OutputSpec& spec, const Clips& clip
     return Status::usage("--audio mix crossfades two clips; " + job.plugin->name() + " is an effect on one");
   plan = AudioPlan();
   if (mode == AudioMode::None) return Status();
-  double frame = frameSeconds(spec.video.rate);
+  double frame = frameSeconds(settings.video.rate);
   // Kept alone, the first clip's sound runs the whole output (silent after its
   // end in a join); mixed, it ends where its pictures do.
-  long firstFrames = mode == AudioMode::Keep ? spec.pictures : fromFrames;
+  long firstFrames = mode == AudioMode::Keep ? settings.pictures : fromFrames;
   plan.sources.push_back({soundOf(clips.from.get()), firstPicture * frame, firstFrames * frame});
   if (mode == AudioMode::Mix) {
     plan.sources.push_back({soundOf(clips.to.get()), 0, toFrames * frame});
@@ -119,32 +119,32 @@ Status planAudio(const RenderJob& job, const OutputSpec& spec, const Clips& clip
     plan.fadeLength = fadeFrames * frame;
   }
   if (!plan.hasSound()) return Status();
-  if (isY4mOutput(spec) || isStillImageName(spec.path)) {
-    std::string name = spec.path == "-" ? "standard output" : spec.path;
-    if (job.note) job.note(name + " holds no sound (it is " + (isY4mOutput(spec) ? "YUV4MPEG2" : "a picture") +
+  if (isY4mOutput(settings) || isStillImageName(settings.path)) {
+    std::string name = settings.path == "-" ? "standard output" : settings.path;
+    if (job.note) job.note(name + " holds no sound (it is " + (isY4mOutput(settings) ? "YUV4MPEG2" : "a picture") +
                            "); the clips' sound is left out");
     plan = AudioPlan();
   }
   return Status();
 }
 
-OutputSpec outputSpec(const RenderJob& job, const RenderPlan& plan, const Clip& from, long pictures) {
-  OutputSpec spec;
-  spec.path = job.output;
-  spec.container = job.container;
-  spec.video = plan.output;
-  spec.video.chroma = job.chroma ? job.chroma : chromaOf(from);
-  spec.chromaGiven = job.chroma != nullptr;
-  spec.depth = from.media() ? from.media()->depth() : 8;
-  spec.pictures = pictures;
-  spec.ffmpeg = job.clip.ffmpeg;
-  return spec;
+OutputSettings outputSpec(const RenderJob& job, const RenderPlan& plan, const Clip& from, long pictures) {
+  OutputSettings settings;
+  settings.path = job.output;
+  settings.container = job.container;
+  settings.video = plan.output;
+  settings.video.chroma = job.chroma ? job.chroma : chromaOf(from);
+  settings.chromaGiven = job.chroma != nullptr;
+  settings.depth = from.media() ? from.media()->depth() : 8;
+  settings.pictures = pictures;
+  settings.ffmpeg = job.clip.ffmpeg;
+  return settings;
 }
 
-Status openOutput(OutputSpec& spec, const AudioPlan& audio,
+Status openOutput(OutputSettings& settings, const AudioPlan& audio,
                   std::unique_ptr<VideoFileOutput>& output) {
-  spec.audio = audioArguments(audio);
-  return VideoFileOutput::open(spec, output);
+  settings.audio = audioArguments(audio);
+  return VideoFileOutput::open(settings, output);
 }
 
 // Passes frames of a clip through unchanged.
@@ -198,11 +198,11 @@ Status renderJob(const RenderJob& job, const ProgressFunction& progress) {
   RenderPlan plan;
   VX_TRY(planRender(*job.plugin, request, *clips.from, clips.to.get(), plan));
 
-  OutputSpec spec = outputSpec(job, plan, *clips.from, plan.pictures);
+  OutputSettings settings = outputSpec(job, plan, *clips.from, plan.pictures);
   AudioPlan audio;
-  VX_TRY(planAudio(job, spec, clips, plan.firstPicture, plan.pictures, plan.pictures, 0, plan.pictures, audio));
+  VX_TRY(planAudio(job, settings, clips, plan.firstPicture, plan.pictures, plan.pictures, 0, plan.pictures, audio));
   std::unique_ptr<VideoFileOutput> output;
-  VX_TRY(openOutput(spec, audio, output));
+  VX_TRY(openOutput(settings, audio, output));
   Workers workers(*job.plugin, request.parameters, job.workers);
   VX_TRY(renderClips(workers, plan, *clips.from, clips.to.get(), *output, progress));
   return output->commit();
@@ -234,11 +234,11 @@ Status joinJob(const RenderJob& job, const ProgressFunction& progress) {
     return Status::usage("vxhost join passes whole frames through; use --layout interlaced or progressive");
 
   long total = lengths[0] + lengths[1] - overlap, done = 0;
-  OutputSpec spec = outputSpec(job, plan, *clips.from, total);
+  OutputSettings settings = outputSpec(job, plan, *clips.from, total);
   AudioPlan audio;
-  VX_TRY(planAudio(job, spec, clips, 0, lengths[0], lengths[1], lengths[0] - overlap, overlap, audio));
+  VX_TRY(planAudio(job, settings, clips, 0, lengths[0], lengths[1], lengths[0] - overlap, overlap, audio));
   std::unique_ptr<VideoFileOutput> output;
-  VX_TRY(openOutput(spec, audio, output));
+  VX_TRY(openOutput(settings, audio, output));
   auto step = [&]() {
     if (progress) progress(++done, total);
   };
