@@ -13,7 +13,5 @@ enum : int {
 inline int fixedFloorToPixel(int v) { return v >> FixedFractionBits; }
 // The coordinate of that pixel's low edge.
 inline int fixedPixelStart(int v) { return v & ~FixedFractionMask; }
-// The position inside that pixel, 0 .. 255.
-inline int fixedFraction(int v) { return v & FixedFractionMask; }
 // Pixels to fixed point, truncating toward zero (-0.3 gives -76).
 inline int fixedFromPixels(float v) { return (int)(v * (float)FixedOnePixel); }

@@ -5,7 +5,7 @@
 // is installed fails safely (null image, status -1, nothing freed).
 #pragma once
 
-#include "../runtime/oprecords.h"
+#include "runtime/oprecords.h"
 
 // How the host libraries export their functions: by the DLL's export table
 // on Windows, by default visibility elsewhere.

@@ -5,11 +5,11 @@
 #include "runtime/colour.h"
 #include "runtime/services.h"
 
-int tablesReady = 0;
 float gammaToLinearTable[GammaCodeMax - GammaCodeMin + 1];
+int16_t linearToGammaTable[LinearIndexMax - LinearIndexMin + 1];
 
 namespace {
-int16_t linearToGamma[LinearIndexMax - LinearIndexMin + 1];
+int tablesReady = 0;
 uint8_t lumaCode[LumaIndexMax - LumaIndexMin + 1];
 uint8_t chromaCode[ChromaIndexMax - ChromaIndexMin + 1];
 
@@ -38,7 +38,7 @@ void buildCurves() {
                             CurveOffset) + 0.5);
     else
       code = (int)(AboveWhiteGammaSlope * (i - LinearStepsToWhite) + 255.5);
-    linearToGamma[i - LinearIndexMin] = (int16_t)code;
+    linearToGammaTable[i - LinearIndexMin] = (int16_t)code;
   }
   for (int i = GammaCodeMin; i <= GammaCodeMax; ++i) {
     double value;
@@ -77,14 +77,10 @@ void InitColourTables() {
   buildCodes();
 }
 
-float gammaToLinearAt(int gammaCode) { return gammaToLinearTable[gammaCode - GammaCodeMin]; }
-
-int linearToGammaAt(int linearIndex) { return linearToGamma[linearIndex - LinearIndexMin]; }
-
 void LinearToVideo(VideoPixel* out, const LinearRgb* in) {
-  int r = linearToGamma[linearIndex(in->red) - LinearIndexMin];
-  int g = linearToGamma[linearIndex(in->green) - LinearIndexMin];
-  int b = linearToGamma[linearIndex(in->blue) - LinearIndexMin];
+  int r = linearToGammaTable[linearIndex(in->red) - LinearIndexMin];
+  int g = linearToGammaTable[linearIndex(in->green) - LinearIndexMin];
+  int b = linearToGammaTable[linearIndex(in->blue) - LinearIndexMin];
   int y = (1053 * r + 2066 * g + 400 * b + 2048) >> 12;
   int cb = (1801 * (b - r) + 1193 * (r - g) + 2048) >> 12;
   int cr = (1509 * (b - g) - 1801 * (b - r) + 2048) >> 12;

@@ -29,17 +29,13 @@ enum : int {
   ChromaIndexMin = -356, ChromaIndexMax = 356,    // chromaCode
 };
 
-extern int tablesReady;
-
 void InitColourTables();
 void LinearToVideo(VideoPixel* out, const LinearRgb* in);
 
-// Table look-ups, for tests and for the samplers.
-float gammaToLinearAt(int gammaCode);
-int linearToGammaAt(int linearIndex);
-
 // Linear light of each gamma code, indexed from GammaCodeMin.
 extern float gammaToLinearTable[GammaCodeMax - GammaCodeMin + 1];
+// The gamma code of each linear step, indexed from LinearIndexMin.
+extern int16_t linearToGammaTable[LinearIndexMax - LinearIndexMin + 1];
 
 // Inline: the samplers convert four pixels for every one they write.
 inline void VideoToLinear(LinearRgb* out, const VideoPixel* in) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <stdint.h>
-#include "services.h"
+#include "runtime/services.h"
 
 // Request codes and flag bits of an OpRequest.
 enum : int16_t { OpRender = 3 };

@@ -132,8 +132,6 @@ LoadResult ReadLayout(const uint8_t* image, size_t length, ModuleLayout* layout)
   for (int k = 0; k < 5; ++k) start[k + 1] = start[k] + sizes[k];
   if (start[5] > length) return LoadResult::Truncated;
 
-  layout->image = image;
-  layout->length = length;
   layout->textSize = header[WordTextSize];
   layout->dataSize = header[WordDataSize];
   layout->text = image + start[0];

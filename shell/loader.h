@@ -18,8 +18,6 @@ struct ModuleSymbol {
 // Where each part of an image lies. Built only from an image whose parts all
 // lie inside its length; every read through it stays inside the image.
 struct ModuleLayout {
-  const uint8_t* image;
-  size_t length;
   uint32_t textSize, dataSize;
   const uint8_t* text;
   const uint8_t* data;

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/opservices.h"
+#include "runtime/services.h"
 #include "shell/loader.h"
 #include "shell/servicenames.h"
 #include "vxmath/vxmath.h"

@@ -18,6 +18,10 @@ LinearRgb toLinear(int y, int cb, int cr) {
   return c;
 }
 
+// The two curve tables, by the index the conversions use.
+float gammaToLinearAt(int gammaCode) { return gammaToLinearTable[gammaCode - GammaCodeMin]; }
+int linearToGammaAt(int linearIndex) { return linearToGammaTable[linearIndex - LinearIndexMin]; }
+
 VideoPixel toVideo(float r, float g, float b) {
   LinearRgb c{r, g, b};
   VideoPixel p{99, 99, 99, 99};

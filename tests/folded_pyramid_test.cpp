@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/kapyramid.h"
 #include "tests/folded_support.h"
-
-// The module's own source: its builder and action are private to it.
-#include "src/kapyramid.cpp"
 
 namespace {
 

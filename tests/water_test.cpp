@@ -155,6 +155,12 @@ DropWave drop(int waveSize, int waveHeight, float progress, const WaterCamera& c
   return w;
 }
 
+// Ground distance from the impact point under view-plane point (u, v).
+float distanceFromImpact(const DropWave& w, const WaterCamera& camera, float u, float v) {
+  GroundPoint g = groundPoint(camera, DropGroundScale, w.groundOffset, u, v);
+  return sqrtf(g.gx * g.gx + g.gy * g.gy);
+}
+
 TEST(DropTest, CornersLieAtTheReachFromTheImpactPoint) {
   struct { int width, height; float scale; } views[] = {
       {720, 288, 1.875f}, {720, 240, 2.25f}, {1920, 540, 1.875f}, {64, 64, 2.25f}, {17, 300, 1.875f}};
@@ -164,12 +170,12 @@ TEST(DropTest, CornersLieAtTheReachFromTheImpactPoint) {
     float halfX = camera.extentX / 2, halfY = camera.extentY / 2;
     for (float u : {-halfX, halfX}) {
       for (float v : {-halfY, halfY}) {
-        EXPECT_NEAR(w.distance(camera, u, v), w.reach, 1e-4 * w.reach)
+        EXPECT_NEAR(distanceFromImpact(w, camera, u, v), w.reach, 1e-4 * w.reach)
             << view.width << "x" << view.height << " at " << u << ", " << v;
       }
     }
     // The impact point is on the picture's vertical centre line.
-    EXPECT_LT(w.distance(camera, 0.0f, viewV(camera, view.height / 3)), w.reach / 2);
+    EXPECT_LT(distanceFromImpact(w, camera, 0.0f, viewV(camera, view.height / 3)), w.reach / 2);
   }
 }
 
@@ -181,7 +187,7 @@ TEST(DropTest, InsideTheInnerRadiusTheWaterIsCalmAndShowsTheIncomingClip) {
     for (int i = 0; i < 720; i += 5) {
       float u = viewU(camera, i), v = viewV(camera, j);
       DropSample s = w.at(camera, u, v);
-      if (w.distance(camera, u, v) < w.innerRadius) {
+      if (distanceFromImpact(w, camera, u, v) < w.innerRadius) {
         ++inside;
         EXPECT_EQ(s.nx, 0.0f);
         EXPECT_EQ(s.ny, 0.0f);
@@ -198,7 +204,7 @@ TEST(DropTest, MixIsContinuousAtTheInnerRadiusAndZeroFarOut) {
   bool crossed = false;
   for (int j = 0; j < 288; ++j) {
     float v = viewV(camera, j);
-    float d = w.distance(camera, 0.0f, v);
+    float d = distanceFromImpact(w, camera, 0.0f, v);
     DropSample s = w.at(camera, 0.0f, v);
     if (d >= w.innerRadius && d < w.innerRadius * 1.2f) {
       EXPECT_NEAR(s.mix, 1.0f, 1e-6) << d;

@@ -3,10 +3,6 @@
 #include "runtime/services.h"
 #include "water/ripple.h"
 
-namespace {
-const float DropGroundScale = 3.5f;   // sigma: ground units per unit of the view plane
-}
-
 void DropWave::setup(const DropParameters& parameters, float progress, const WaterCamera& camera) {
   growth = 25.0f * twoToThe(2 - parameters.waveSize);
   float height = waveEnvelope(progress) * twoToThe(parameters.waveHeight) * growth / 2000.0f;
@@ -25,11 +21,6 @@ void DropWave::setup(const DropParameters& parameters, float progress, const Wat
   outerRadius = 2 * reach / growth * spread;
   innerRadius = outerRadius / 3;
   amplitude = height / spread;
-}
-
-float DropWave::distance(const WaterCamera& camera, float u, float v) const {
-  GroundPoint g = groundPoint(camera, DropGroundScale, groundOffset, u, v);
-  return (float)vxSqrt(g.gx * g.gx + g.gy * g.gy);
 }
 
 DropSample DropWave::at(const WaterCamera& camera, float u, float v) const {

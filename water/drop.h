@@ -10,6 +10,9 @@
 constexpr float DropSinTilt = 0.9659258f;
 constexpr float DropCosTilt = 0.2588190f;
 
+// Ground units per unit of the view plane (sigma).
+constexpr float DropGroundScale = 3.5f;
+
 struct DropParameters {
   int waveSize;     // 0..2: sets the growth constant K = 100, 50 or 25
   int waveHeight;   // height doubles with each step
@@ -64,9 +67,6 @@ class DropWave {
  public:
   void setup(const DropParameters& parameters, float progress, const WaterCamera& camera);
   DropSample at(const WaterCamera& camera, float u, float v) const;
-
-  // Ground distance from the impact point under view-plane point (u, v).
-  float distance(const WaterCamera& camera, float u, float v) const;
 
   float growth;       // K
   float spread;       // G = (K - 1) p + 1, from 1 to K

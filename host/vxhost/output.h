@@ -20,18 +20,6 @@ class FrameSink {
   virtual Status write(const Picture& frame) = 0;
 };
 
-// Frames as YUV4MPEG2 bytes in memory, for tests.
-class MemoryFrameSink : public FrameSink {
- public:
-  explicit MemoryFrameSink(const VideoFormat& format) : writer_(sink_, format) {}
-  Status write(const Picture& frame) override { return writer_.writeFrame(frame); }
-  const std::vector<uint8_t>& bytes() const { return sink_.bytes(); }
-
- private:
-  MemorySink sink_;
-  Y4mWriter writer_;
-};
-
 class TemporaryFile {
  public:
   ~TemporaryFile();
