@@ -46,7 +46,7 @@ bool renderField(const FieldJob& job, const OpRequest& request, const ParameterV
   FieldHost host;
   host.job = &job;
   current = &host;
-  int result = RenderOperator(&request, &values);
+  int result = renderOperator(&request, &values);
   current = nullptr;
   return result == 0 && host.delivered;
 }

@@ -19,5 +19,5 @@ ParameterValues readValueSlots(const OpTag* list) {
 
 int slotAction(const OpRequest* request) {
   ParameterValues values = readValueSlots(GetOperatorInfo());
-  return RenderOperator(request, &values);
+  return renderOperator(request, &values);
 }

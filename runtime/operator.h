@@ -53,7 +53,7 @@ ParameterValues readValueSlots(const OpTag* list);
 // Every module's render core: one request rendered with the given values.
 // The action function passes what the value slots hold; a host that runs
 // several instances at once passes each its own values.
-extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values);
+extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values);
 
 // The action function of every module (its OPE3 value): reads the value
 // slots of the module's own descriptors and renders with them.

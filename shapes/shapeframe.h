@@ -18,7 +18,7 @@
 //   const ShapeModule module = {ConeLog, WithDirection};
 //   class ConeBuilder : public ShapeBuilder { ... };
 //   VX_SHAPE_OPERATOR_INFO(info, version, controls);
-//   extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+//   extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
 //     return shapeRender<ConeBuilder, module>(request, *values);
 //   }
 //

@@ -117,7 +117,7 @@ bool ModuleLayout::symbol(uint32_t index, ModuleSymbol* out) const {
   return true;
 }
 
-LoadResult ReadLayout(const uint8_t* image, size_t length, ModuleLayout* layout) {
+LoadResult readLayout(const uint8_t* image, size_t length, ModuleLayout* layout) {
   if (length < 4 || wordAt(image) != Omagic) return LoadResult::BadMagic;
   if (length < HeaderSize) return LoadResult::Truncated;
   uint32_t header[8];
@@ -156,7 +156,7 @@ LoadResult ReadLayout(const uint8_t* image, size_t length, ModuleLayout* layout)
 
 LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module) {
   ModuleLayout layout;
-  LoadResult result = ReadLayout(image, length, &layout);
+  LoadResult result = readLayout(image, length, &layout);
   if (result != LoadResult::Loaded) return result;
   uint32_t entry = 0;
   if (!findEntry(layout, &entry) || entry >= layout.textSize) return LoadResult::NoEntry;
@@ -168,7 +168,7 @@ LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module)
   m.dataRegion = platformAllocate(m.dataSize, Protection::ReadWrite);
   if (!m.textRegion || !m.dataRegion) {
     (void)platformLastError();   // nothing to report it to; the load just fails
-    UnloadModule(&m);
+    unloadModule(&m);
     return LoadResult::NoMemory;
   }
   memcpy(m.textRegion, layout.text, m.textSize);
@@ -185,7 +185,7 @@ LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module)
   return LoadResult::Loaded;
 }
 
-void UnloadModule(LoadedModule* module) {
+void unloadModule(LoadedModule* module) {
   if (module->textRegion) platformRelease(module->textRegion, module->textSize);
   if (module->dataRegion) platformRelease(module->dataRegion, module->dataSize);
   module->textRegion = module->dataRegion = nullptr;

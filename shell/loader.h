@@ -42,7 +42,7 @@ enum class LoadResult {
 
 // Reads the header and checks that every part the loader will touch lies
 // inside the image.
-LoadResult ReadLayout(const uint8_t* image, size_t length, ModuleLayout* layout);
+LoadResult readLayout(const uint8_t* image, size_t length, ModuleLayout* layout);
 
 typedef void* (*ModuleEntry)();
 
@@ -57,4 +57,4 @@ struct LoadedModule {
 LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module);
 
 // Gives the regions of a loaded module back to the system.
-void UnloadModule(LoadedModule* module);
+void unloadModule(LoadedModule* module);

@@ -84,6 +84,6 @@ VX_SHAPE_OPERATOR_INFO(info, version, controls);
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
-extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
   return shapeRender<ConeBuilder, module>(request, *values);
 }

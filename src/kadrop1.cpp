@@ -35,7 +35,7 @@ VX_DROP_OPERATOR_INFO(info, 1, version, controls);
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
-extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
   DropEffect effect(dropParameters(*values));
   return renderWater(request, module, 1, DropSinTilt, DropCosTilt, effect);
 }

@@ -23,7 +23,7 @@ class DropTransition {
   void pixel(const WaterField& field, float u, float v, int i, int j, VideoPixel* out) {
     DropSample water = wave.at(field.camera, u, v);
     SamplePoint point = dropSamplePoint(field.camera, u, v, i, j, water);
-    SampleMix(field.input[0], field.input[1], point.x, point.y, water.mix, out);
+    sampleMix(field.input[0], field.input[1], point.x, point.y, water.mix, out);
   }
 
  private:
@@ -37,7 +37,7 @@ VX_DROP_OPERATOR_INFO(info, 0, version, controls);
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
-extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
   DropTransition effect(dropParameters(*values));
   return renderWater(request, module, 2, DropSinTilt, DropCosTilt, effect);
 }

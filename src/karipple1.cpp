@@ -34,7 +34,7 @@ VX_RIPPLE_OPERATOR_INFO(info, 1, version, controls);
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
-extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
   RippleEffect effect(rippleParameters(*values));
   return renderWater(request, module, 1, RippleSinTilt, RippleCosTilt, effect);
 }

@@ -24,7 +24,7 @@ class RippleTransition {
   void pixel(const WaterField& field, float u, float v, int, int, VideoPixel* out) {
     RippleSample water = surface.at(field.camera, u, v, true);
     SamplePoint point = ReflectSample(field.camera, u, v, water.nx, water.ny);
-    SampleMix(field.input[0], field.input[1], point.x, point.y,
+    sampleMix(field.input[0], field.input[1], point.x, point.y,
               rippleMix(water.shape, progress), out);
   }
 
@@ -40,7 +40,7 @@ VX_RIPPLE_OPERATOR_INFO(info, 0, version, controls);
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
-extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
   RippleTransition effect(rippleParameters(*values));
   return renderWater(request, module, 2, RippleSinTilt, RippleCosTilt, effect);
 }

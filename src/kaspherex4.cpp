@@ -150,6 +150,6 @@ OperatorInfo<7> info = {{
 
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
-extern "C" int RenderOperator(const OpRequest* request, const ParameterValues* values) {
+extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
   return shapeRender<FourSpheresBuilder, module>(request, *values);
 }

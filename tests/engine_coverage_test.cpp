@@ -43,11 +43,11 @@ class Coverage : public ::testing::Test {
   RenderFrame frame;
 };
 // Test names start with "engine", so that the engine's tests run together.
-using engineCoverage = Coverage;
+using EngineCoverage = Coverage;
 
 const int P = FixedOnePixel;
 
-TEST_F(engineCoverage, UnitSquareAddsExactlyOne) {
+TEST_F(EngineCoverage, UnitSquareAddsExactlyOne) {
   add(2, 3, {{0, 0}, {P, 0}, {P, P}, {0, P}});
   EXPECT_EQ(at(2, 3), 1.0f);
   EXPECT_EQ(total(), 1.0f);
@@ -59,21 +59,21 @@ TEST_F(engineCoverage, UnitSquareAddsExactlyOne) {
   EXPECT_EQ(frame.blue[index], 0.25f);
 }
 
-TEST_F(engineCoverage, TriangleAddsHalfInEitherOrientation) {
+TEST_F(EngineCoverage, TriangleAddsHalfInEitherOrientation) {
   add(1, 1, {{0, 0}, {P, 0}, {0, P}});
   EXPECT_EQ(at(1, 1), 0.5f);
   add(1, 1, {{0, P}, {P, 0}, {0, 0}});
   EXPECT_EQ(at(1, 1), 1.0f);
 }
 
-TEST_F(engineCoverage, PixelAlignedTwoByTwoSquare) {
+TEST_F(EngineCoverage, PixelAlignedTwoByTwoSquare) {
   add(3, 2, {{0, 0}, {2 * P, 0}, {2 * P, 2 * P}, {0, 2 * P}});
   for (int x = 3; x <= 4; ++x)
     for (int y = 2; y <= 3; ++y) EXPECT_EQ(at(x, y), 1.0f) << x << "," << y;
   EXPECT_EQ(total(), 4.0f);
 }
 
-TEST_F(engineCoverage, TwoByTwoSquareShiftedByHalfAPixel) {
+TEST_F(EngineCoverage, TwoByTwoSquareShiftedByHalfAPixel) {
   add(3, 2, {{P / 2, P / 2}, {P / 2 + 2 * P, P / 2}, {P / 2 + 2 * P, P / 2 + 2 * P},
              {P / 2, P / 2 + 2 * P}});
   const float expected[3][3] = {{0.25f, 0.5f, 0.25f}, {0.5f, 1.0f, 0.5f},
@@ -84,14 +84,14 @@ TEST_F(engineCoverage, TwoByTwoSquareShiftedByHalfAPixel) {
   EXPECT_EQ(total(), 4.0f);
 }
 
-TEST_F(engineCoverage, NegativeCoordinatesNormaliseToTheirPixel) {
+TEST_F(EngineCoverage, NegativeCoordinatesNormaliseToTheirPixel) {
   // A unit square given relative to pixel (5, 4) but lying in pixel (3, 2).
   add(5, 4, {{-2 * P, -2 * P}, {-P, -2 * P}, {-P, -P}, {-2 * P, -P}});
   EXPECT_EQ(at(3, 2), 1.0f);
   EXPECT_EQ(total(), 1.0f);
 }
 
-TEST_F(engineCoverage, ClipsAtTheFrameEdges) {
+TEST_F(EngineCoverage, ClipsAtTheFrameEdges) {
   // 3x3 square from (-1.5, 4.5): only the part inside columns 0.. and rows
   // ..5 lands: column 0 and 1 (0.5 wide), rows 4 (0.5 high) and 5.
   add(0, 0, {{-3 * P / 2, 9 * P / 2}, {3 * P / 2, 9 * P / 2}, {3 * P / 2, 15 * P / 2},
@@ -108,7 +108,7 @@ TEST_F(engineCoverage, ClipsAtTheFrameEdges) {
   EXPECT_EQ(total(), 2.5f);
 }
 
-TEST_F(engineCoverage, PolygonFarOutsideAddsNothing) {
+TEST_F(EngineCoverage, PolygonFarOutsideAddsNothing) {
   add(-100, 50, {{0, 0}, {3 * P, 0}, {0, 3 * P}});
   add(1000, 2, {{0, 0}, {3 * P, 0}, {0, 3 * P}});
   EXPECT_EQ(total(), 0.0f);
@@ -116,7 +116,7 @@ TEST_F(engineCoverage, PolygonFarOutsideAddsNothing) {
 
 // A polygon spanning far more than the 180 pixels that 32-bit cut products
 // would allow still gives sound coverage of the frame's part.
-TEST_F(engineCoverage, HugePolygonCutsWithoutOverflow) {
+TEST_F(EngineCoverage, HugePolygonCutsWithoutOverflow) {
   const int big = 100000 * P;
   add(0, 0, {{-big, -big}, {big, -big}, {big, big}, {-big, big}});
   for (int k = 0; k < frame.width * frame.height; ++k) EXPECT_EQ(frame.coverage[k], 1.0f);
@@ -139,7 +139,7 @@ TEST_F(engineCoverage, HugePolygonCutsWithoutOverflow) {
   EXPECT_NEAR(sum, 8 * (h0 + 6) / 2, 0.25);
 }
 
-TEST_F(engineCoverage, ConcavePolygon) {
+TEST_F(EngineCoverage, ConcavePolygon) {
   // A "U": two prongs joined by a bar through two columns.
   add(0, 0, {{0, 0}, {2 * P, 0}, {2 * P, 3 * P}, {P + P / 2, 3 * P}, {P + P / 2, P},
              {P / 2, P}, {P / 2, 3 * P}, {0, 3 * P}});
@@ -151,7 +151,7 @@ TEST_F(engineCoverage, ConcavePolygon) {
   EXPECT_EQ(total(), 4.0f);
 }
 
-TEST_F(engineCoverage, CompositeBlendsPartialAndAveragesFullCover) {
+TEST_F(EngineCoverage, CompositeBlendsPartialAndAveragesFullCover) {
   RenderFrame one;
   ASSERT_TRUE(allocate(&one, 3, 1, 0));
   one.coverage[0] = 0.25f;
@@ -173,7 +173,7 @@ TEST_F(engineCoverage, CompositeBlendsPartialAndAveragesFullCover) {
   EXPECT_EQ(picture[2].cr, 55);
 }
 
-TEST_F(engineCoverage, CompositeKeepsWhatIsBehindPartialCover) {
+TEST_F(EngineCoverage, CompositeKeepsWhatIsBehindPartialCover) {
   RenderFrame one;
   ASSERT_TRUE(allocate(&one, 1, 2, 0));
   one.coverage[0] = 0.5f;   // half white over white stays white
@@ -185,7 +185,7 @@ TEST_F(engineCoverage, CompositeKeepsWhatIsBehindPartialCover) {
   EXPECT_EQ(picture[0].cb, 128);
 }
 
-TEST(engineHalveImage, ThreeByThreeGivesTwoByTwo) {
+TEST(EngineHalveImage, ThreeByThreeGivesTwoByTwo) {
   InitColourTables();
   VideoPixel src[3][3];
   int value = 40;
@@ -215,7 +215,7 @@ TEST(engineHalveImage, ThreeByThreeGivesTwoByTwo) {
   EXPECT_NE(dst[0][0].y, (src[0][0].y + src[0][1].y + src[1][0].y + src[1][1].y) / 4);
 }
 
-TEST(engineFrame, AllocateClearsAndReleaseIsRepeatable) {
+TEST(EngineFrame, AllocateClearsAndReleaseIsRepeatable) {
   RenderFrame frame;
   ASSERT_TRUE(allocate(&frame, 5, 4, 72 * 5));
   EXPECT_EQ(frame.width, 5);
@@ -231,7 +231,7 @@ TEST(engineFrame, AllocateClearsAndReleaseIsRepeatable) {
   release(&frame);
 }
 
-TEST(engineFrame, AllocateFailureReleasesWhatItGot) {
+TEST(EngineFrame, AllocateFailureReleasesWhatItGot) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator does not fail quietly";
 #endif
@@ -246,7 +246,7 @@ TEST(engineFrame, AllocateFailureReleasesWhatItGot) {
 // Random axis-aligned rectangles tiling a region (rows of bricks of random
 // heights and widths, neighbours sharing their edges) add up to exactly one in
 // every pixel the region covers fully.
-TEST(engineCoverageProperty, RectangleTilingSumsToExactlyOnePerCoveredPixel) {
+TEST(EngineCoverageProperty, RectangleTilingSumsToExactlyOnePerCoveredPixel) {
   std::mt19937 rng(99);
   for (int trial = 0; trial < 30; ++trial) {
     RenderFrame frame;
@@ -276,7 +276,7 @@ TEST(engineCoverageProperty, RectangleTilingSumsToExactlyOnePerCoveredPixel) {
 // their vertices) add up to one in every fully covered pixel, less at most
 // half a unit of 1/65536 pixel per fragment: a fragment's area is half its
 // integer cross-product sum, rounded down.
-TEST(engineCoverageProperty, TriangleTilingSumsToOnePerCoveredPixel) {
+TEST(EngineCoverageProperty, TriangleTilingSumsToOnePerCoveredPixel) {
   std::mt19937 rng(1234);
   for (int trial = 0; trial < 20; ++trial) {
     RenderFrame frame;

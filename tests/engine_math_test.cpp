@@ -28,7 +28,7 @@ void expectNearIdentity(const Mat4& m, float tolerance) {
       EXPECT_NEAR(m.m[4 * r + c], r == c ? 1.0f : 0.0f, tolerance) << r << "," << c;
 }
 
-TEST(engineMath, MultiplyIntoEitherArgumentMatchesAThirdMatrix) {
+TEST(EngineMath, MultiplyIntoEitherArgumentMatchesAThirdMatrix) {
   std::mt19937 rng(7);
   Mat4 a = randomMatrix(rng), b = randomMatrix(rng), expected;
   mat4Multiply(&expected, &a, &b);
@@ -43,7 +43,7 @@ TEST(engineMath, MultiplyIntoEitherArgumentMatchesAThirdMatrix) {
   }
 }
 
-TEST(engineMath, TransformAndInvertMayWriteOverTheirArgument) {
+TEST(EngineMath, TransformAndInvertMayWriteOverTheirArgument) {
   std::mt19937 rng(8);
   Mat4 m = randomMatrix(rng);
   Vec4 p = {1.5f, -2.0f, 0.25f, 1.0f}, expected;
@@ -60,7 +60,7 @@ TEST(engineMath, TransformAndInvertMayWriteOverTheirArgument) {
   for (int k = 0; k < 16; ++k) EXPECT_EQ(inPlace.m[k], inverse.m[k]);
 }
 
-TEST(engineMath, ElementsAreRowMajorActingOnColumns) {
+TEST(EngineMath, ElementsAreRowMajorActingOnColumns) {
   Mat4 t = translation(3, 4, 5);
   Vec4 p = {1, 1, 1, 1}, out;
   mat4Transform(&out, &t, &p);
@@ -75,7 +75,7 @@ TEST(engineMath, ElementsAreRowMajorActingOnColumns) {
   EXPECT_EQ(mat4Determinant(&ts), 8.0);
 }
 
-TEST(engineMath, NormaliseScaleTurnsScaledRotationIntoRotation) {
+TEST(EngineMath, NormaliseScaleTurnsScaledRotationIntoRotation) {
   Mat4 r = product(rotationX(0.3), rotationY(-1.1));
   const float k = 3.5f;
   Mat4 m;
@@ -93,13 +93,13 @@ TEST(engineMath, NormaliseScaleTurnsScaledRotationIntoRotation) {
   EXPECT_NEAR(mirror.m[15], 1 / sqrt(sqrt(8.0)), 1e-6);
 }
 
-TEST(engineMath, CofactorOfRotationIsTheRotation) {
+TEST(EngineMath, CofactorOfRotationIsTheRotation) {
   Mat4 r = product(rotationY(0.7), rotationX(-0.4)), cof;
   mat4Cofactor(&cof, &r);
   for (int e = 0; e < 16; ++e) EXPECT_NEAR(cof.m[e], r.m[e], 1e-6f) << e;
 }
 
-TEST(engineMath, CofactorOfUniformScale) {
+TEST(EngineMath, CofactorOfUniformScale) {
   Mat4 s = scaling(3), cof;
   mat4Cofactor(&cof, &s);
   for (int r = 0; r < 4; ++r)
@@ -109,7 +109,7 @@ TEST(engineMath, CofactorOfUniformScale) {
     }
 }
 
-TEST(engineMath, CofactorIsDeterminantTimesInverseTransposed) {
+TEST(EngineMath, CofactorIsDeterminantTimesInverseTransposed) {
   std::mt19937 rng(11);
   Mat4 m = randomMatrix(rng), cof, inv;
   mat4Cofactor(&cof, &m);
@@ -120,7 +120,7 @@ TEST(engineMath, CofactorIsDeterminantTimesInverseTransposed) {
       EXPECT_NEAR(cof.m[4 * r + c], det * inv.m[4 * c + r], 1e-4 * fabs(det) + 1e-5);
 }
 
-TEST(engineMath, DotProducts) {
+TEST(EngineMath, DotProducts) {
   Vec4 a = {1, 2, 3, 4}, b = {5, 6, 7, 8}, bOtherW = {5, 6, 7, -100};
   EXPECT_EQ(dot4(&a, &b), 70.0);
   EXPECT_EQ(dot3(&a, &b), 38.0);
@@ -132,7 +132,7 @@ TEST(engineMath, DotProducts) {
 
 // Placements from rotations, scalings and translations, and camera screen
 // matrices, invert to within float precision.
-TEST(engineMath, RandomPlacementsAndCamerasInvert) {
+TEST(EngineMath, RandomPlacementsAndCamerasInvert) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<double> angle(-3.2, 3.2);
   std::uniform_real_distribution<float> offset(-10, 10), scale(0.2f, 5);

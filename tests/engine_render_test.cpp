@@ -41,7 +41,7 @@ class RenderLoop : public ::testing::Test {
   RenderFrame frame;
 };
 // Test names start with "engine", so that the engine's tests run together.
-using engineRenderLoop = RenderLoop;
+using EngineRenderLoop = RenderLoop;
 
 float linearOf(VideoPixel p) {
   LinearRgb c;
@@ -49,7 +49,7 @@ float linearOf(VideoPixel p) {
   return c.red;
 }
 
-TEST_F(engineRenderLoop, FacingPlaneCoversItsProjectionOnceWithoutGapsOrOverlaps) {
+TEST_F(EngineRenderLoop, FacingPlaneCoversItsProjectionOnceWithoutGapsOrOverlaps) {
   // 16 x 12 texels over 20 x 12 units: cells 1.25 pixels wide, so cell
   // boundaries cross the pixels.
   TestImage picture(16, 12, grey(235));
@@ -86,7 +86,7 @@ TEST_F(engineRenderLoop, FacingPlaneCoversItsProjectionOnceWithoutGapsOrOverlaps
   EXPECT_NEAR(total(), 240.0f, 64 * edge);
 }
 
-TEST_F(engineRenderLoop, PlaneBehindAnotherCoversWhatTheFrontOneLeavesVisible) {
+TEST_F(EngineRenderLoop, PlaneBehindAnotherCoversWhatTheFrontOneLeavesVisible) {
   // A white back plane at z = 0 and a black front plane at z = 100, whose
   // projection is 1000/900 as large.
   TestImage white(40, 24, grey(235)), black(10, 8, grey(16));
@@ -133,7 +133,7 @@ TEST_F(engineRenderLoop, PlaneBehindAnotherCoversWhatTheFrontOneLeavesVisible) {
   EXPECT_NEAR(whiteArea, 40 * 24 - shadow, perimeter / 32 + 4 * 0.125);
 }
 
-TEST_F(engineRenderLoop, HalfStepWithAnOddTexelCountEndsWithASingleCell) {
+TEST_F(EngineRenderLoop, HalfStepWithAnOddTexelCountEndsWithASingleCell) {
   // 5 x 3 texels, one per pixel, each its own grey; moved by half a unit so
   // that texel (c, r) lies exactly on pixel (30 + c, 23 + r).
   TestImage picture(5, 3, grey(16));
@@ -173,7 +173,7 @@ TEST_F(engineRenderLoop, HalfStepWithAnOddTexelCountEndsWithASingleCell) {
   }
 }
 
-TEST_F(engineRenderLoop, FieldMovesOuterRowsOnlyByAQuarterPixel) {
+TEST_F(EngineRenderLoop, FieldMovesOuterRowsOnlyByAQuarterPixel) {
   TestImage picture(6, 6, grey(235));
   TestPlane plane;
   TestRectangle domain;
@@ -193,7 +193,7 @@ TEST_F(engineRenderLoop, FieldMovesOuterRowsOnlyByAQuarterPixel) {
   }
 }
 
-TEST(engineCamera, FieldRaisesTheImageByAQuarterPixel) {
+TEST(EngineCamera, FieldRaisesTheImageByAQuarterPixel) {
   Camera even, odd, other;
   makeCamera(&even, 720, 288, 500, 0);
   makeCamera(&odd, 720, 288, 500, 1);
@@ -217,7 +217,7 @@ TEST(engineCamera, FieldRaisesTheImageByAQuarterPixel) {
   EXPECT_NEAR(t.x / t.w - s.x / s.w, 1, 1e-3);
 }
 
-TEST(engineCamera, NearPlaneHasDepthZeroAndFarPlaneDepthRange) {
+TEST(EngineCamera, NearPlaneHasDepthZeroAndFarPlaneDepthRange) {
   for (int range : {1, 1000}) {
     Camera camera;
     makeCamera(&camera, 720, 288, 400, 1);
@@ -237,7 +237,7 @@ TEST(engineCamera, NearPlaneHasDepthZeroAndFarPlaneDepthRange) {
   }
 }
 
-TEST(engineScene, AddSurfaceAppendsAtTheEnd) {
+TEST(EngineScene, AddSurfaceAppendsAtTheEnd) {
   Scene scene;
   TestPlane a, b, c;
   c.next = &a;   // stale links are cleared
@@ -252,7 +252,7 @@ TEST(engineScene, AddSurfaceAppendsAtTheEnd) {
   EXPECT_EQ(c.next, nullptr);
 }
 
-TEST(engineScene, GridBoundsAreClampedToThePictureAndMirrorAlike) {
+TEST(EngineScene, GridBoundsAreClampedToThePictureAndMirrorAlike) {
   TestImage picture(10, 8, grey(100));
   Camera camera;
   makeCamera(&camera, 64, 48, 1000, 0);
@@ -328,9 +328,9 @@ class Visibility : public ::testing::Test {
   Scene scene;
   Camera camera;
 };
-using engineVisibility = Visibility;
+using EngineVisibility = Visibility;
 
-TEST_F(engineVisibility, HitsNearTheTestedPointDoNotHideIt) {
+TEST_F(EngineVisibility, HitsNearTheTestedPointDoNotHideIt) {
   ScriptedSurface s;
   TestRectangle d;
   place(&s, &d, identity);
@@ -376,7 +376,7 @@ class HalfDomain : public TestRectangle {
   }
 };
 
-TEST_F(engineVisibility, EdgePointAtADomainEdgeLiesJustInside) {
+TEST_F(EngineVisibility, EdgePointAtADomainEdgeLiesJustInside) {
   TestPlane s;
   HalfDomain d;
   place(&s, &d, identity);
@@ -391,7 +391,7 @@ TEST_F(engineVisibility, EdgePointAtADomainEdgeLiesJustInside) {
   EXPECT_NEAR(out.sy, 26, 1e-3);
 }
 
-TEST_F(engineVisibility, OcclusionBoundaryIsFoundToAThirtySecondOfTheEdge) {
+TEST_F(EngineVisibility, OcclusionBoundaryIsFoundToAThirtySecondOfTheEdge) {
   TestPlane back, front;
   TestRectangle backDomain, frontDomain;
   place(&back, &backDomain, identity);
@@ -409,7 +409,7 @@ TEST_F(engineVisibility, OcclusionBoundaryIsFoundToAThirtySecondOfTheEdge) {
   EXPECT_EQ(out.v, 1.0f);
 }
 
-TEST_F(engineVisibility, PointsBeforeTheNearPlaneAreNotSeen) {
+TEST_F(EngineVisibility, PointsBeforeTheNearPlaneAreNotSeen) {
   TestPlane s;
   TestRectangle d;
   place(&s, &d, translation(0, 0, 600));

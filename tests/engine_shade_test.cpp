@@ -17,7 +17,7 @@ class FixedPlaneSurface : public TestPlane {
   Vec4 plane = {0, 0, 1, 0};
 };
 
-TEST(engineShade, FactorFollowsAbsoluteCosineWithTheLight) {
+TEST(EngineShade, FactorFollowsAbsoluteCosineWithTheLight) {
   Camera camera = {};
   camera.light[2] = 1;
   Scene scene;
@@ -45,7 +45,7 @@ TEST(engineShade, FactorFollowsAbsoluteCosineWithTheLight) {
   }
 }
 
-TEST(engineShade, NormalGoesThroughTheNormalMatrix) {
+TEST(EngineShade, NormalGoesThroughTheNormalMatrix) {
   Camera camera = {};
   camera.light[0] = 1;   // light along camera x
   Scene scene;
@@ -67,7 +67,7 @@ void expectVertex(const GridVertex* v, float sx, float sy, float u, float vv) {
   EXPECT_FLOAT_EQ(v->v, vv);
 }
 
-TEST(engineCuts, MiddleCutOfASquare) {
+TEST(EngineCuts, MiddleCutOfASquare) {
   // A skewed cell so that every component is interpolated visibly.
   GridVertex lo = {1, 2, 0, 10}, ln = {1.5f, 5, 0, 12}, rn = {6, 7, 4, 12},
              ro = {5, 1, 4, 10};
@@ -105,7 +105,7 @@ TEST(engineCuts, MiddleCutOfASquare) {
   EXPECT_EQ(high.vertex[1], &rn);
 }
 
-TEST(engineCuts, TableOfSpecialCases) {
+TEST(EngineCuts, TableOfSpecialCases) {
   GridVertex a = {0, 0, 0, 0}, b = {1, 0, 1, 0}, c = {0, 1, 0.5f, 1}, d = {1, 1, 1, 1};
   struct Case {
     const char* name;
@@ -129,7 +129,7 @@ TEST(engineCuts, TableOfSpecialCases) {
   }
 }
 
-TEST(engineCuts, ThroughAVertexSharesItWithBothParts) {
+TEST(EngineCuts, ThroughAVertexSharesItWithBothParts) {
   // Square a, b, d, c cut at u = 0.5 where c lies: both parts hold c.
   GridVertex a = {0, 0, 0, 0}, b = {1, 0, 1, 0}, c = {0, 1, 0.5f, 1}, d = {1, 1, 1, 1};
   CellPolygon poly, low, high;
@@ -150,7 +150,7 @@ TEST(engineCuts, ThroughAVertexSharesItWithBothParts) {
 
 // --- Filling ---
 
-TEST(engineFill, ScreenPositionsTruncateTowardZero) {
+TEST(EngineFill, ScreenPositionsTruncateTowardZero) {
   EXPECT_EQ(fixedFromPixels(-0.3f), -76);
   EXPECT_EQ(fixedFromPixels(0.3f), 76);
   EXPECT_EQ(fixedFromPixels(-2.0f), -512);
@@ -211,9 +211,9 @@ class Painting : public ::testing::Test {
   RenderFrame frame;
 };
 // Test names start with "engine", so that the engine's tests run together.
-using enginePainting = Painting;
+using EnginePainting = Painting;
 
-TEST_F(enginePainting, FullDoubleCellGivesEachTexelItsQuarter) {
+TEST_F(EnginePainting, FullDoubleCellGivesEachTexelItsQuarter) {
   // Cell over texels columns 1-2, rows 0-1, drawn on pixels (1..3, 1..3).
   GridVertex lo = {1, 1, 1, 0}, ln = {1, 3, 1, 2}, rn = {3, 3, 3, 2}, ro = {3, 1, 3, 0};
   CellPolygon poly;
@@ -229,7 +229,7 @@ TEST_F(enginePainting, FullDoubleCellGivesEachTexelItsQuarter) {
     }
 }
 
-TEST_F(enginePainting, PartialDoubleCellFillsOnlyTheSideItCovers) {
+TEST_F(EnginePainting, PartialDoubleCellFillsOnlyTheSideItCovers) {
   // A triangle in the left half of a cell double in u and v.
   GridVertex a = {1, 1, 0, 0}, b = {1.75f, 1, 0.75f, 0}, c = {1, 3, 0, 2};
   CellPolygon poly;
@@ -250,7 +250,7 @@ TEST_F(enginePainting, PartialDoubleCellFillsOnlyTheSideItCovers) {
     }
 }
 
-TEST_F(enginePainting, MirroredCellTakesTheSplitSideByGridDirection) {
+TEST_F(EnginePainting, MirroredCellTakesTheSplitSideByGridDirection) {
   // u falls from the left column line to the right one: the left part of the
   // cell is the high part of the cut.
   GridVertex lo = {1, 1, 2, 0}, ln = {1, 2, 2, 1}, rn = {3, 2, 0, 1}, ro = {3, 1, 0, 0};

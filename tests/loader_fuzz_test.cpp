@@ -45,7 +45,7 @@ TEST(LoaderFuzzTest, DamagedModuleImagesLoadOrAreRefusedCleanly) {
     std::vector<uint8_t> sound = vxtest::readBytes(vxtest::moduleImagePath(name));
     LoadedModule module = {};
     ASSERT_EQ(LoadModule(sound.data(), sound.size(), &module), LoadResult::Loaded) << name;
-    UnloadModule(&module);
+    unloadModule(&module);
     for (vxtest::ImagePart part : vxtest::DamagedParts)
       for (int i = 0; i < CasesPerPart; ++i) {
         // Its own buffer, exactly as long, so reading past it is a finding.
@@ -55,7 +55,7 @@ TEST(LoaderFuzzTest, DamagedModuleImagesLoadOrAreRefusedCleanly) {
         ++outcomes[vxtest::partName(part)][result];
         if (result == LoadResult::Loaded) {
           EXPECT_EQ(liveRegions, 2);
-          UnloadModule(&m);
+          unloadModule(&m);
         } else {
           EXPECT_EQ(m.textRegion, nullptr);
           EXPECT_EQ(m.dataRegion, nullptr);

@@ -20,7 +20,7 @@ struct Loaded {
   explicit Loaded(const ImageBuilder& b) : image(b.build()) {
     result = LoadModule(image.data(), image.size(), &module);
   }
-  ~Loaded() { UnloadModule(&module); }
+  ~Loaded() { unloadModule(&module); }
   uint32_t textWord(uint32_t at) const { return word(module.textRegion, at); }
   uint32_t dataWord(uint32_t at) const { return word(module.dataRegion, at); }
   uint32_t text() const { return (uint32_t)(uintptr_t)module.textRegion; }

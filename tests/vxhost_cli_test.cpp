@@ -21,7 +21,7 @@ using namespace vxtest;
 
 namespace {
 
-class vxhostCli : public ::testing::Test {
+class VxhostCli : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/vxhost-cli-XXXXXX";
@@ -42,7 +42,7 @@ class vxhostCli : public ::testing::Test {
 };
 
 // --help answers before anything is checked, even what the command needs.
-TEST_F(vxhostCli, EveryCommandHasHelp) {
+TEST_F(VxhostCli, EveryCommandHasHelp) {
   for (const char* command : {"list", "info", "render", "join", "demo", "bench"}) {
     Outcome run = vxhostRun({command, "--help"});
     EXPECT_EQ(run.status, ExitOk) << command << ": " << run.err;
@@ -50,7 +50,7 @@ TEST_F(vxhostCli, EveryCommandHasHelp) {
   }
 }
 
-TEST_F(vxhostCli, UsageErrorsExitWithTwo) {
+TEST_F(VxhostCli, UsageErrorsExitWithTwo) {
   struct Case {
     std::vector<std::string> arguments;
     const char* message;
@@ -116,7 +116,7 @@ TEST_F(vxhostCli, UsageErrorsExitWithTwo) {
   }
 }
 
-TEST_F(vxhostCli, FailuresExitWithOneAndLeaveNoOutput) {
+TEST_F(VxhostCli, FailuresExitWithOneAndLeaveNoOutput) {
   std::string truncated = folder + "/truncated.y4m", out = folder + "/out.y4m";
   std::string bytes = readFile(clip);
   writeFile(truncated, bytes.substr(0, bytes.size() - 10));
@@ -142,7 +142,7 @@ TEST_F(vxhostCli, FailuresExitWithOneAndLeaveNoOutput) {
   }
 }
 
-TEST_F(vxhostCli, OtherFormatsNeedFfmpeg) {
+TEST_F(VxhostCli, OtherFormatsNeedFfmpeg) {
   writeFile(folder + "/clip.mp4", "not really a video");
   Outcome run = vxhostRun(render({"--from", folder + "/clip.mp4", "-o", folder + "/o.y4m", "--ffmpeg", "/nonexistent/ffmpeg"}));
   EXPECT_EQ(run.status, ExitFailure);
@@ -150,7 +150,7 @@ TEST_F(vxhostCli, OtherFormatsNeedFfmpeg) {
   expectOneLine(run);
 }
 
-TEST_F(vxhostCli, AFailedRenderLeavesAnExistingOutputAlone) {
+TEST_F(VxhostCli, AFailedRenderLeavesAnExistingOutputAlone) {
   std::string out = folder + "/out.y4m";
   writeFile(out, "precious");
   Outcome run = vxhostRun(render({"--from", clip, "-o", out, "--set", "param1=1"}));
@@ -160,7 +160,7 @@ TEST_F(vxhostCli, AFailedRenderLeavesAnExistingOutputAlone) {
   EXPECT_EQ(filesIn(folder).size(), 2u);
 }
 
-TEST_F(vxhostCli, RefusesToWriteOverAnInput) {
+TEST_F(VxhostCli, RefusesToWriteOverAnInput) {
   std::string link = folder + "/other-name.y4m";
   ASSERT_EQ(::link(clip.c_str(), link.c_str()), 0);
   std::string before = readFile(clip);
@@ -172,7 +172,7 @@ TEST_F(vxhostCli, RefusesToWriteOverAnInput) {
   EXPECT_EQ(readFile(clip), before);
 }
 
-TEST_F(vxhostCli, RendersAFileWhole) {
+TEST_F(VxhostCli, RendersAFileWhole) {
   std::string out = folder + "/out.y4m";
   Outcome run = vxhostRun(render({"--from", clip, "-o", out, "--set", "direction=upleft"}));
   ASSERT_EQ(run.status, ExitOk) << run.err;
@@ -194,7 +194,7 @@ TEST_F(vxhostCli, RendersAFileWhole) {
 // The whole edit: the first clip's frames untouched until the overlap, the
 // transition's (the fake shows its second clip, marked), then the rest of
 // the second clip untouched.
-TEST_F(vxhostCli, JoinPassesBothClipsThroughAroundTheTransition) {
+TEST_F(VxhostCli, JoinPassesBothClipsThroughAroundTheTransition) {
   VideoFormat f = vxtest::format(8, 6, "444");
   std::string a = folder + "/a.y4m", b = folder + "/b.y4m", out = folder + "/joined.y4m";
   writeFile(a, vxtest::y4mBytes(f, 5));
@@ -221,7 +221,7 @@ TEST_F(vxhostCli, JoinPassesBothClipsThroughAroundTheTransition) {
 
 // A one-frame YUV4MPEG2 file is a still: held as long as the effect lasts,
 // one second unless --frames or --duration says otherwise.
-TEST_F(vxhostCli, AOneFrameClipIsAStill) {
+TEST_F(VxhostCli, AOneFrameClipIsAStill) {
   std::string still = folder + "/still.y4m", out = folder + "/held.y4m";
   writeFile(still, vxtest::y4mBytes(vxtest::format(8, 6, "444"), 1));
   struct Case {
@@ -244,7 +244,7 @@ TEST_F(vxhostCli, AOneFrameClipIsAStill) {
 
 // A header without a C tag is 4:2:0, as ffmpeg and the format's other
 // writers mean it.
-TEST_F(vxhostCli, AHeaderWithoutChromaIs420) {
+TEST_F(VxhostCli, AHeaderWithoutChromaIs420) {
   std::string bytes = readFile(clip);   // 8x6, C420jpeg
   size_t tag = bytes.find(" C420jpeg");
   ASSERT_NE(tag, std::string::npos);
@@ -257,7 +257,7 @@ TEST_F(vxhostCli, AHeaderWithoutChromaIs420) {
 }
 
 // A symbolic link stays a link, and the file it names is replaced.
-TEST_F(vxhostCli, WritesThroughASymbolicLink) {
+TEST_F(VxhostCli, WritesThroughASymbolicLink) {
   std::string target = folder + "/target.y4m", link = folder + "/link.y4m";
   writeFile(target, "old");
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
@@ -271,7 +271,7 @@ TEST_F(vxhostCli, WritesThroughASymbolicLink) {
 }
 
 // Special files are written in place, and a full device is a failure.
-TEST_F(vxhostCli, WritesSpecialFilesDirectly) {
+TEST_F(VxhostCli, WritesSpecialFilesDirectly) {
   Outcome null = vxhostRun(render({"--from", clip, "-o", "/dev/null"}));
   EXPECT_EQ(null.status, ExitOk) << null.err;
   Outcome full = vxhostRun(render({"--from", clip, "-o", "/dev/full"}));
@@ -280,7 +280,7 @@ TEST_F(vxhostCli, WritesSpecialFilesDirectly) {
   expectOneLine(full);
 }
 
-TEST_F(vxhostCli, ListAndInfo) {
+TEST_F(VxhostCli, ListAndInfo) {
   Outcome list = vxhostRun({"list", "--plugin-path", vxtest::fakeFolder()});
   ASSERT_EQ(list.status, ExitOk);
   EXPECT_NE(list.out.find("fake_effect  effect  param1 0..13 (default 0), direction 0..3 or up-right down-right "
@@ -340,7 +340,7 @@ std::string damagedCopy(const std::string& folder, const std::string& name, bool
   return path;
 }
 
-TEST_F(vxhostCli, DamagedPluginFilesAreUnusableAndTheRestWork) {
+TEST_F(VxhostCli, DamagedPluginFilesAreUnusableAndTheRestWork) {
   if (access(VX_PLUGIN_DIR "/tx_cube.so", R_OK) != 0) GTEST_SKIP() << "tx_cube is not built";
   std::string plugins = folder + "/plugins";
   mkdir(plugins.c_str(), 0777);
@@ -378,7 +378,7 @@ TEST_F(vxhostCli, DamagedPluginFilesAreUnusableAndTheRestWork) {
   EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"clip.y4m"}));
 }
 
-TEST_F(vxhostCli, DemoWritesAReelOfEveryPlugin) {
+TEST_F(VxhostCli, DemoWritesAReelOfEveryPlugin) {
   Outcome run = vxhostRun({"demo", "-o", folder + "/reel", "--plugin-path", vxtest::fakeFolder(), "--size", "16x8",
                            "--rate", "5", "--ffmpeg", "/nonexistent/ffmpeg"});
   ASSERT_EQ(run.status, ExitOk) << run.err;
@@ -393,7 +393,7 @@ TEST_F(vxhostCli, DemoWritesAReelOfEveryPlugin) {
   rmdir((folder + "/reel").c_str());
 }
 
-TEST_F(vxhostCli, BenchTimesEachPlugin) {
+TEST_F(VxhostCli, BenchTimesEachPlugin) {
   Outcome run = vxhostRun({"bench", "--plugin-path", vxtest::fakeFolder(), "--size", "16x8", "--fields", "2",
                            "--runs", "1", "--quality", "1", "--jobs", "2"});
   ASSERT_EQ(run.status, ExitOk) << run.err;
@@ -407,7 +407,7 @@ TEST_F(vxhostCli, BenchTimesEachPlugin) {
 }
 
 // Other formats through ffmpeg, where it is installed.
-TEST_F(vxhostCli, OtherFormatsGoThroughFfmpeg) {
+TEST_F(VxhostCli, OtherFormatsGoThroughFfmpeg) {
   std::string found;
   if (!findProgram("ffmpeg", found)) GTEST_SKIP() << "ffmpeg is not installed";
   std::string video = folder + "/clip.mkv", picture = folder + "/middle.png", back = folder + "/back.y4m";
@@ -441,7 +441,7 @@ int runProgram(const std::string& folder, const std::string& arguments) {
 }
 
 // -o - writes YUV4MPEG2 to standard output, for a pipe.
-TEST_F(vxhostCli, TheProgramWritesToAPipe) {
+TEST_F(VxhostCli, TheProgramWritesToAPipe) {
   std::string command = std::string(VXHOST_EXE) + " render fake_effect --plugin-path " + vxtest::fakeFolder() +
                         " --from " + clip + " -o - | cat > " + folder + "/piped.y4m";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -456,7 +456,7 @@ TEST_F(vxhostCli, TheProgramWritesToAPipe) {
   EXPECT_EQ(readFile(folder + "/chained.y4m").size(), readFile(out).size());
 }
 
-TEST_F(vxhostCli, TheProgramReportsInOneLine) {
+TEST_F(VxhostCli, TheProgramReportsInOneLine) {
   std::string fake = "render fake_effect --plugin-path " + vxtest::fakeFolder() + " --from " + clip;
   EXPECT_EQ(runProgram(folder, fake + " --set spin=99 -o " + folder + "/o.y4m"), ExitUsage);
   EXPECT_EQ(readFile(folder + "/err.txt"), "vxhost: spin=99 is not allowed; spin takes 0..10\n");
@@ -467,7 +467,7 @@ TEST_F(vxhostCli, TheProgramReportsInOneLine) {
 // A plug-in that takes its worker down, stalls or breaks the calling
 // convention takes no output with it and is named in one line, with the
 // field: the first to fail, whichever of the two workers noticed first.
-TEST_F(vxhostCli, TheProgramReportsAPluginThatFailsItsWorker) {
+TEST_F(VxhostCli, TheProgramReportsAPluginThatFailsItsWorker) {
   struct Case {
     const char* arguments;
     const char* message;
@@ -506,7 +506,7 @@ long peakMemoryOf(const std::string& folder, const std::string& arguments) {
 }
 
 // A long render holds a few frames at a time, however long the clip.
-TEST_F(vxhostCli, MemoryDoesNotGrowWithTheClip) {
+TEST_F(VxhostCli, MemoryDoesNotGrowWithTheClip) {
   std::string render = "render fake_effect --plugin-path " + vxtest::fakeFolder() +
                        " --from builtin:zoneplate --size 360x288 --jobs 2 --quiet -o " + folder + "/long.y4m";
   long shortRun = peakMemoryOf(folder, render + " --frames 20");

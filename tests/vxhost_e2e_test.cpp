@@ -91,7 +91,7 @@ uint64_t renderLine(const Line& line, std::string& error) {
   return fnv1a(bytes);
 }
 
-TEST(vxhostEndToEnd, EveryBuiltPluginMatchesItsChecksum) {
+TEST(VxhostEndToEnd, EveryBuiltPluginMatchesItsChecksum) {
   int rendered = 0;
   for (const Line& line : Lines) {
     if (!built(line.plugin)) continue;
@@ -112,7 +112,7 @@ TEST(vxhostEndToEnd, EveryBuiltPluginMatchesItsChecksum) {
 // Renders are repeatable, whatever the number of workers: the same line
 // gives the same bytes with one worker or three, so the stored checksums
 // mean something and hold on any machine.
-TEST(vxhostEndToEnd, RendersAreRepeatableWithAnyNumberOfWorkers) {
+TEST(VxhostEndToEnd, RendersAreRepeatableWithAnyNumberOfWorkers) {
   int tried = 0;
   for (const Line& line : Lines) {
     if (!built(line.plugin) || tried++ == 3) continue;
@@ -126,7 +126,7 @@ TEST(vxhostEndToEnd, RendersAreRepeatableWithAnyNumberOfWorkers) {
   if (tried == 0) GTEST_SKIP() << "no plug-in is built";
 }
 
-TEST(vxhostEndToEnd, EveryBuiltPluginHasALine) {
+TEST(VxhostEndToEnd, EveryBuiltPluginHasALine) {
   std::vector<std::string> missing;
   DIR* dir = opendir(VX_PLUGIN_DIR);
   if (!dir) GTEST_SKIP() << "no plug-in folder";

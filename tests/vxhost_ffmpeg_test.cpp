@@ -13,7 +13,7 @@ using namespace vxtest;
 
 namespace {
 
-class vxhostFfmpeg : public ::testing::Test {
+class VxhostFfmpeg : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string found;
@@ -66,7 +66,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // ffmpeg 5.1 reports a trailer it could not write to a full disk and exits
 // 0; a file it wrote that does not read back is no output either. Either way
 // the render fails with ffmpeg's reason and the existing file stays.
-TEST_F(vxhostFfmpeg, WhatFfmpegReportsOrWritesBadlyIsAFailure) {
+TEST_F(VxhostFfmpeg, WhatFfmpegReportsOrWritesBadlyIsAFailure) {
   make("a.mp4", Testsrc + std::vector<std::string>{"-t", "0.4", "-pix_fmt", "yuv420p"});
   struct Case {
     const char* afterEncode;
@@ -91,7 +91,7 @@ TEST_F(vxhostFfmpeg, WhatFfmpegReportsOrWritesBadlyIsAFailure) {
 
 // A file cut short: ffmpeg decodes what it can and exits 0, and the
 // render fails unless --ignore-damage.
-TEST_F(vxhostFfmpeg, ADamagedInputIsAFailureUnlessIgnored) {
+TEST_F(VxhostFfmpeg, ADamagedInputIsAFailureUnlessIgnored) {
   make("whole.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "3", "-pix_fmt", "yuv420p",
                      "-movflags", "+faststart"});
   std::string whole = readFile(folder / "whole.mp4");
@@ -106,7 +106,7 @@ TEST_F(vxhostFfmpeg, ADamagedInputIsAFailureUnlessIgnored) {
 }
 
 // A slideshow: two photos, fifty frames of a 3D transition between them.
-TEST_F(vxhostFfmpeg, AStillToStillTransitionLastsAsAsked) {
+TEST_F(VxhostFfmpeg, AStillToStillTransitionLastsAsAsked) {
   make("one.png", Testsrc + std::vector<std::string>{"-frames:v", "1"});
   make("two.png", Bars + std::vector<std::string>{"-frames:v", "1"});
   std::string out = folder / "slide.mp4";
@@ -122,7 +122,7 @@ TEST_F(vxhostFfmpeg, AStillToStillTransitionLastsAsAsked) {
 
 // The whole edit is A + B - overlap long, pictures and sound alike; the
 // transition alone is the overlap long, and its sound a crossfade.
-TEST_F(vxhostFfmpeg, JoinsAndTransitionsCarryTheSound) {
+TEST_F(VxhostFfmpeg, JoinsAndTransitionsCarryTheSound) {
   make("a.mp4", Testsrc + std::vector<std::string>{"-f", "lavfi", "-i", "sine=f=440:r=44100", "-t", "2",
                                                     "-pix_fmt", "yuv420p"});
   make("b.mp4", Bars + std::vector<std::string>{"-f", "lavfi", "-i", "sine=f=880:r=48000", "-t", "3",
@@ -155,7 +155,7 @@ TEST_F(vxhostFfmpeg, JoinsAndTransitionsCarryTheSound) {
 }
 
 // Interlaced output is flagged with its field order for the encoder.
-TEST_F(vxhostFfmpeg, InterlacedOutputIsFlagged) {
+TEST_F(VxhostFfmpeg, InterlacedOutputIsFlagged) {
   struct Case {
     Interlace interlace;
     const char* fieldOrder;
@@ -171,7 +171,7 @@ TEST_F(vxhostFfmpeg, InterlacedOutputIsFlagged) {
 
 // 10-bit and 4:2:2 clips come back at their own depth and layout; odd
 // sizes are padded to the even ones H.264 codes.
-TEST_F(vxhostFfmpeg, KeepsDepthAndLayoutAndPadsOddSizes) {
+TEST_F(VxhostFfmpeg, KeepsDepthAndLayoutAndPadsOddSizes) {
   struct Case {
     const char* size;
     const char* pixelFormat;
@@ -197,7 +197,7 @@ TEST_F(vxhostFfmpeg, KeepsDepthAndLayoutAndPadsOddSizes) {
 // The demo's mp4 is flagged interlaced; its contact sheet is made of single
 // fields (half the rows of a frame) at half width, with gaps; every plug-in
 // has an animated preview.
-TEST_F(vxhostFfmpeg, TheDemoShowsFieldsAndPreviews) {
+TEST_F(VxhostFfmpeg, TheDemoShowsFieldsAndPreviews) {
   std::string reel = folder / "reel";
   Outcome r = vxhostRun({"demo", "-o", reel, "--plugin-path", fakeFolder(), "--size", "32x16", "--rate", "5"});
   ASSERT_EQ(r.status, ExitOk) << r.err;

@@ -43,7 +43,7 @@ size_t imageOffset(const std::vector<uint8_t>& library, const std::vector<uint8_
   return at == library.end() ? std::string::npos : (size_t)(at - library.begin());
 }
 
-TEST(vxhostFuzz, DamagedPluginsFailInOneLineAndLeaveNothing) {
+TEST(VxhostFuzz, DamagedPluginsFailInOneLineAndLeaveNothing) {
   std::vector<std::string> names = vxtest::moduleImageNames();
   if (names.empty()) GTEST_SKIP() << "no module image is built";
   char pattern[] = "/tmp/vxhost-fuzz-XXXXXX";

@@ -35,7 +35,7 @@ ParameterInfo qualityParameter() {
   return p;
 }
 
-TEST(vxhostParameterValue, AcceptsWhatTheDescriptorAllows) {
+TEST(VxhostParameterValue, AcceptsWhatTheDescriptorAllows) {
   struct Case {
     ParameterInfo parameter;
     const char* text;
@@ -55,7 +55,7 @@ TEST(vxhostParameterValue, AcceptsWhatTheDescriptorAllows) {
   }
 }
 
-TEST(vxhostParameterValue, RefusesEverythingElse) {
+TEST(VxhostParameterValue, RefusesEverythingElse) {
   struct Case {
     ParameterInfo parameter;
     const char* text;
@@ -82,7 +82,7 @@ TEST(vxhostParameterValue, RefusesEverythingElse) {
   }
 }
 
-TEST(vxhostSettings, BecomeValuesByParameterPosition) {
+TEST(VxhostSettings, BecomeValuesByParameterPosition) {
   Plugin plugin = vxtest::loadFake(vxtest::fakeEffectPath());
   const ParameterInfo* spin = plugin.findParameter("spin");
   ASSERT_TRUE(spin && plugin.findParameter("direction"));
@@ -112,7 +112,7 @@ TEST(vxhostSettings, BecomeValuesByParameterPosition) {
   }
 }
 
-TEST(vxhostSettings, NamesComeFromTheLabels) {
+TEST(VxhostSettings, NamesComeFromTheLabels) {
   struct Case {
     unsigned label;
     const char* name;

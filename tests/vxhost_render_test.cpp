@@ -34,7 +34,7 @@ Stamp stampAt(const Picture& p, int row) {
   return {pixelY(v), pixelCb(v), pixelCr(v)};
 }
 
-class vxhostRender : public ::testing::Test {
+class VxhostRender : public ::testing::Test {
  protected:
   void SetUp() override {
     effect = vxtest::loadFake(vxtest::fakeEffectPath());
@@ -60,7 +60,7 @@ class vxhostRender : public ::testing::Test {
   CollectSink sink;
 };
 
-TEST(vxhostFields, SplitAndWeaveEveryHeight) {
+TEST(VxhostFields, SplitAndWeaveEveryHeight) {
   for (int height = 1; height <= 5; ++height) {
     Picture frame = vxtest::patternFrame(3, height, 0), upper, lower;
     extractField(frame, FieldParity::Upper, upper);
@@ -77,7 +77,7 @@ TEST(vxhostFields, SplitAndWeaveEveryHeight) {
   }
 }
 
-TEST_F(vxhostRender, InterlacedTopFirstTakesTheUpperFieldFirst) {
+TEST_F(VxhostRender, InterlacedTopFirstTakesTheUpperFieldFirst) {
   RenderRequest request;   // auto: the header says interlaced
   ASSERT_TRUE(run(effect, vxtest::format(4, 6, "444", Interlace::TopFirst), 3, request).ok());
   EXPECT_EQ(plan.layout, Layout::Interlaced);
@@ -97,7 +97,7 @@ TEST_F(vxhostRender, InterlacedTopFirstTakesTheUpperFieldFirst) {
   EXPECT_EQ(plan.output.interlace, Interlace::TopFirst);
 }
 
-TEST_F(vxhostRender, InterlacedBottomFirstTakesTheLowerFieldFirst) {
+TEST_F(VxhostRender, InterlacedBottomFirstTakesTheLowerFieldFirst) {
   RenderRequest request;
   ASSERT_TRUE(run(effect, vxtest::format(4, 6, "444", Interlace::BottomFirst), 2, request).ok());
   Stamp upper = stampAt(sink.frames[1], 0), lower = stampAt(sink.frames[1], 1);
@@ -108,7 +108,7 @@ TEST_F(vxhostRender, InterlacedBottomFirstTakesTheLowerFieldFirst) {
   EXPECT_EQ(plan.output.interlace, Interlace::BottomFirst);
 }
 
-TEST_F(vxhostRender, ProgressiveRendersBothFieldsAtTheFrameIndex) {
+TEST_F(VxhostRender, ProgressiveRendersBothFieldsAtTheFrameIndex) {
   RenderRequest request;
   ASSERT_TRUE(run(effect, vxtest::format(4, 6), 3, request).ok());
   EXPECT_EQ(plan.layout, Layout::Progressive);
@@ -122,7 +122,7 @@ TEST_F(vxhostRender, ProgressiveRendersBothFieldsAtTheFrameIndex) {
   }
 }
 
-TEST_F(vxhostRender, FieldsLayoutTakesEveryPictureAsOneField) {
+TEST_F(VxhostRender, FieldsLayoutTakesEveryPictureAsOneField) {
   for (FieldParity parity : {FieldParity::Upper, FieldParity::Lower}) {
     RenderRequest request;
     request.layout = Layout::Fields;
@@ -139,7 +139,7 @@ TEST_F(vxhostRender, FieldsLayoutTakesEveryPictureAsOneField) {
   }
 }
 
-TEST_F(vxhostRender, FramesSetsTheLengthAndTheShorterClipIsTheDefault) {
+TEST_F(VxhostRender, FramesSetsTheLengthAndTheShorterClipIsTheDefault) {
   RenderRequest request;
   ASSERT_TRUE(run(transition, vxtest::format(4, 4, "444", Interlace::TopFirst), 5, request, 3).ok());
   EXPECT_EQ(sink.frames.size(), 3u);
@@ -153,7 +153,7 @@ TEST_F(vxhostRender, FramesSetsTheLengthAndTheShorterClipIsTheDefault) {
   EXPECT_EQ(s.message(), "to.y4m has only 3 frames, and --frames 4 asks for more");
 }
 
-TEST_F(vxhostRender, CountAndIndexRenderOnePoint) {
+TEST_F(VxhostRender, CountAndIndexRenderOnePoint) {
   RenderRequest request;
   request.count = 100;
   request.index = 7;   // frame 3, its second field: the lower one when top first
@@ -179,7 +179,7 @@ TEST_F(vxhostRender, CountAndIndexRenderOnePoint) {
   EXPECT_FALSE(run(effect, vxtest::format(4, 5), 5, request).ok());
 }
 
-TEST_F(vxhostRender, LineStandardAndFastFlags) {
+TEST_F(VxhostRender, LineStandardAndFastFlags) {
   struct Case {
     int height;
     int lines;
@@ -199,7 +199,7 @@ TEST_F(vxhostRender, LineStandardAndFastFlags) {
   }
 }
 
-TEST_F(vxhostRender, TransitionDeliversItsStreamOneField) {
+TEST_F(VxhostRender, TransitionDeliversItsStreamOneField) {
   RenderRequest request;
   request.layout = Layout::Fields;
   std::unique_ptr<Clip> from, to;
@@ -212,7 +212,7 @@ TEST_F(vxhostRender, TransitionDeliversItsStreamOneField) {
   EXPECT_EQ(sink.frames[3].row(10)[10], packPixel(235, 128, 128));
 }
 
-TEST_F(vxhostRender, RefusesMismatchedClips) {
+TEST_F(VxhostRender, RefusesMismatchedClips) {
   RenderRequest request;
   std::unique_ptr<Clip> small, large;
   ASSERT_TRUE(openY4mClip(vxtest::y4mBytes(vxtest::format(4, 4), 2), "small.y4m", small).ok());
@@ -228,7 +228,7 @@ TEST_F(vxhostRender, RefusesMismatchedClips) {
 }
 
 // However many workers render, the pictures are the same and in order.
-TEST_F(vxhostRender, WorkersGiveTheSamePicturesInOrder) {
+TEST_F(VxhostRender, WorkersGiveTheSamePicturesInOrder) {
   struct Case {
     Layout layout;
     bool transition;
@@ -277,7 +277,7 @@ class KillingSink : public FrameSink {
   int written = 0;
 };
 
-TEST_F(vxhostRender, AWorkerKilledMidRenderFailsTheRender) {
+TEST_F(VxhostRender, AWorkerKilledMidRenderFailsTheRender) {
   std::unique_ptr<Clip> from;
   ASSERT_TRUE(openY4mClip(vxtest::y4mBytes(vxtest::format(8, 6), 12), "from.y4m", from).ok());
   RenderRequest request;
@@ -295,7 +295,7 @@ TEST_F(vxhostRender, AWorkerKilledMidRenderFailsTheRender) {
 }
 
 // A plug-in that breaks the contract is reported, whatever it does.
-TEST_F(vxhostRender, ReportsContractFaults) {
+TEST_F(VxhostRender, ReportsContractFaults) {
   struct Case {
     int behaviour;
     const char* message;

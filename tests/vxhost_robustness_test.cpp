@@ -95,7 +95,7 @@ Status renderThrough(const Plugin& plugin, const std::string& bytes) {
   return renderClips(workers, plan, *clip, nullptr, sink, nullptr);
 }
 
-TEST(vxhostRobustness, DamagedStreamsAreRefusedCleanly) {
+TEST(VxhostRobustness, DamagedStreamsAreRefusedCleanly) {
   Plugin effect = vxtest::loadFake(vxtest::fakeEffectPath());
   std::vector<std::string> inputs = seeds();
   std::mt19937 random(Seed);

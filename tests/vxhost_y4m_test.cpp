@@ -10,7 +10,7 @@ using vxtest::readAll;
 
 namespace {
 
-TEST(vxhostY4mHeader, ReadsEveryTag) {
+TEST(VxhostY4mHeader, ReadsEveryTag) {
   VideoFormat f;
   ASSERT_TRUE(parseY4mHeader("YUV4MPEG2 W720 H576 F30000:1001 Ib A16:15 C420paldv XYSCSS=420PALDV", f).ok());
   EXPECT_EQ(f.width, 720);
@@ -23,7 +23,7 @@ TEST(vxhostY4mHeader, ReadsEveryTag) {
   EXPECT_STREQ(f.chroma->tag, "420paldv");
 }
 
-TEST(vxhostY4mHeader, DefaultsAndRoundTrip) {
+TEST(VxhostY4mHeader, DefaultsAndRoundTrip) {
   VideoFormat f;
   ASSERT_TRUE(parseY4mHeader("YUV4MPEG2 W8 H6", f).ok());
   EXPECT_EQ(f.rate.num, 25);
@@ -38,7 +38,7 @@ TEST(vxhostY4mHeader, DefaultsAndRoundTrip) {
   EXPECT_EQ(again.chroma, f.chroma);
 }
 
-TEST(vxhostY4mHeader, RefusesBadHeaders) {
+TEST(VxhostY4mHeader, RefusesBadHeaders) {
   struct Case {
     const char* header;
     const char* message;   // part of the message
@@ -97,7 +97,7 @@ const LayoutCase EveryLayout[] = {
 
 // Luma always, and chroma that is flat, come back exactly in every layout
 // and at every size, odd ones included.
-TEST(vxhostY4mRoundTrip, EveryLayoutKeepsLumaAndFlatChroma) {
+TEST(VxhostY4mRoundTrip, EveryLayoutKeepsLumaAndFlatChroma) {
   for (const LayoutCase& c : EveryLayout)
     for (int height : {2, 3, 5, 6, 8})
       for (int width : {1, 4, 7}) {
@@ -109,7 +109,7 @@ TEST(vxhostY4mRoundTrip, EveryLayoutKeepsLumaAndFlatChroma) {
       }
 }
 
-TEST(vxhostY4mRoundTrip, FourFourFourKeepsEveryPixel) {
+TEST(VxhostY4mRoundTrip, FourFourFourKeepsEveryPixel) {
   for (Interlace interlace : {Interlace::Progressive, Interlace::TopFirst}) {
     VideoFormat f = vxtest::format(7, 5, "444", interlace);
     Picture in = vxtest::patternFrame(7, 5, 3);
@@ -121,7 +121,7 @@ TEST(vxhostY4mRoundTrip, FourFourFourKeepsEveryPixel) {
 
 // Smooth colour survives subsampling within a code or two, away from the
 // edges.
-TEST(vxhostY4mRoundTrip, SmoothChromaComesBackClose) {
+TEST(VxhostY4mRoundTrip, SmoothChromaComesBackClose) {
   for (const LayoutCase& c : EveryLayout) {
     VideoFormat f = vxtest::format(16, 12, c.chroma, c.interlace);
     Picture in;
@@ -139,7 +139,7 @@ TEST(vxhostY4mRoundTrip, SmoothChromaComesBackClose) {
 
 // Where each layout puts its chroma samples: two samples, 0 and 200, read
 // into four pixels across (or down).
-TEST(vxhostY4mRead, ChromaSamplesSitWhereTheLayoutSays) {
+TEST(VxhostY4mRead, ChromaSamplesSitWhereTheLayoutSays) {
   struct Case {
     const char* chroma;
     bool vertical;
@@ -166,7 +166,7 @@ TEST(vxhostY4mRead, ChromaSamplesSitWhereTheLayoutSays) {
   }
 }
 
-TEST(vxhostY4mRoundTrip, SubsampledChromaIsTheMeanOfItsBlock) {
+TEST(VxhostY4mRoundTrip, SubsampledChromaIsTheMeanOfItsBlock) {
   VideoFormat f = vxtest::format(2, 2, "420jpeg");
   Picture in;
   in.resize(2, 2);
@@ -183,7 +183,7 @@ TEST(vxhostY4mRoundTrip, SubsampledChromaIsTheMeanOfItsBlock) {
   }
 }
 
-TEST(vxhostY4mRoundTrip, MonoHasOnlyLumaAndNeutralChroma) {
+TEST(VxhostY4mRoundTrip, MonoHasOnlyLumaAndNeutralChroma) {
   std::string bytes = "YUV4MPEG2 W3 H1 Cmono\nFRAME\n\x10\x80\xEB";
   std::vector<Picture> out;
   ASSERT_TRUE(readAll(bytes, out).ok());
@@ -200,7 +200,7 @@ TEST(vxhostY4mRoundTrip, MonoHasOnlyLumaAndNeutralChroma) {
 // In an interlaced 4:2:0 frame the second chroma row belongs to the lower
 // field: it colours rows 1 and 3, and the fields' colours never mix. In a
 // progressive frame the rows between the samples blend them.
-TEST(vxhostY4mRead, InterlacedChromaRowsFollowTheFields) {
+TEST(VxhostY4mRead, InterlacedChromaRowsFollowTheFields) {
   std::string planes(2 * 4, '\x50');   // luma 2x4
   std::string header = "YUV4MPEG2 W2 H4 It C420jpeg\nFRAME\n";
   std::string cb = "\x0A\x14", cr = "\x1E\x28";   // one sample a row
@@ -214,7 +214,7 @@ TEST(vxhostY4mRead, InterlacedChromaRowsFollowTheFields) {
   for (int y = 0; y < 4; ++y) EXPECT_EQ(pixelCb(out[0].row(y)[0]), blended[y]) << y;
 }
 
-TEST(vxhostY4mRead, FrameParametersAndCounting) {
+TEST(VxhostY4mRead, FrameParametersAndCounting) {
   std::string bytes = "YUV4MPEG2 W1 H1 Cmono\nFRAME\n\x20" "FRAME Ixyz\n\x21";
   std::vector<Picture> out;
   ASSERT_TRUE(readAll(bytes, out).ok());
@@ -227,7 +227,7 @@ TEST(vxhostY4mRead, FrameParametersAndCounting) {
   EXPECT_EQ(frames, 2);
 }
 
-TEST(vxhostY4mRead, RefusesDamagedFiles) {
+TEST(VxhostY4mRead, RefusesDamagedFiles) {
   std::string good = vxtest::y4mBytes(vxtest::format(4, 2, "420jpeg"), 2);
   size_t header = good.find('\n') + 1;
   struct Case {

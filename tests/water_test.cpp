@@ -242,7 +242,7 @@ TEST(SamplerTest, MixOfTwoFieldsIsTakenInLinearLight) {
   SmallField a(4, 3), b(2, 2);
   FieldView from = InitFieldView(&a.image), to = InitFieldView(&b.image);
   VideoPixel got;
-  SampleMix(from, to, 0.5f, 0.5f, 0.5f, &got);
+  sampleMix(from, to, 0.5f, 0.5f, 0.5f, &got);
   LinearRgb ca = linearOf(a.pixel(0, 0)), cb = linearOf(b.pixel(0, 0));
   LinearRgb mean = {(ca.red + cb.red) / 2, (ca.green + cb.green) / 2, (ca.blue + cb.blue) / 2};
   VideoPixel want;
@@ -264,8 +264,8 @@ TEST(SamplerTest, ConvertedFieldsSampleExactlyAsTheVideoPixels) {
         a.pixel(x, y) = videoWord(16 + random() % 220, 16 + random() % 225, 16 + random() % 225);
     FieldView plainA = InitFieldView(&a.image), plainB = InitFieldView(&b.image);
     FieldView fastA = plainA, fastB = plainB;
-    ConvertToLinear(&fastA);
-    ConvertToLinear(&fastB);
+    convertToLinear(&fastA);
+    convertToLinear(&fastB);
     ASSERT_NE(fastA.linear, nullptr);
     for (int n = 0; n < 2000; ++n) {
       float x = spread(random), y = spread(random), t = spread(random) / 5;
@@ -275,12 +275,12 @@ TEST(SamplerTest, ConvertedFieldsSampleExactlyAsTheVideoPixels) {
       SampleLinear(fastA, &fast, x, y);
       EXPECT_EQ(memcmp(&slow, &fast, sizeof slow), 0) << x << ", " << y;
       VideoPixel mixSlow, mixFast;
-      SampleMix(plainA, plainB, x, y, t, &mixSlow);
-      SampleMix(fastA, fastB, x, y, t, &mixFast);
+      sampleMix(plainA, plainB, x, y, t, &mixSlow);
+      sampleMix(fastA, fastB, x, y, t, &mixFast);
       EXPECT_EQ(memcmp(&mixSlow, &mixFast, 4), 0) << x << ", " << y << " at " << t;
     }
-    ReleaseLinear(&fastA);
-    ReleaseLinear(&fastB);
+    releaseLinear(&fastA);
+    releaseLinear(&fastB);
     EXPECT_EQ(fastA.linear, nullptr);
   }
 }

@@ -43,7 +43,7 @@ int renderWater(const OpRequest* request, const ModuleIdentity& module, int stre
   WaterField field;
   for (int stream = 0; stream < streams; ++stream) {
     field.input[stream] = InitFieldView(inputs[stream]);
-    ConvertToLinear(&field.input[stream]);
+    convertToLinear(&field.input[stream]);
   }
   // An incoming field without pixels is no picture to mix towards: the mix
   // stays on the outgoing one, whose linear copy stream 0 keeps owning.
@@ -69,7 +69,7 @@ int renderWater(const OpRequest* request, const ModuleIdentity& module, int stre
   }
 
   for (int stream = 0; stream < streams; ++stream) {
-    ReleaseLinear(&field.input[stream]);
+    releaseLinear(&field.input[stream]);
     opFreeImage(inputs[stream]);
   }
   return opPutField(output);

@@ -80,7 +80,7 @@ bool interpolate(const FieldView& view, float x, float y, Linear4* out,
 
 }  // namespace
 
-void ConvertToLinear(FieldView* view) {
+void convertToLinear(FieldView* view) {
   if (view->width <= 0 || view->height <= 0) return;
   uint64_t bytes = (uint64_t)view->width * (uint64_t)view->height * sizeof(Linear4);
   if (bytes > 0x40000000u) return;   // 1 GiB: more than a field needs
@@ -97,7 +97,7 @@ void ConvertToLinear(FieldView* view) {
   view->linearBlock = block;
 }
 
-void ReleaseLinear(FieldView* view) {
+void releaseLinear(FieldView* view) {
   free(view->linearBlock);
   view->linear = nullptr;
   view->linearBlock = nullptr;
@@ -123,7 +123,7 @@ void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y) {
   }
 }
 
-void SampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
+void sampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
                VideoPixel* out) {
   LinearRgb a, b;
   SampleLinear(from, &a, x, y);

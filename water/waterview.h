@@ -25,8 +25,8 @@ FieldView InitFieldView(const OpImage* image);
 // four floats instead of converting four pixels for every sample: the same
 // values, fetched faster. Without memory for it (or for a size it could not
 // count) the view stays as it was and the samplers convert as they go.
-void ConvertToLinear(FieldView* view);
-void ReleaseLinear(FieldView* view);
+void convertToLinear(FieldView* view);
+void releaseLinear(FieldView* view);
 
 // Bilinear samples at (x, y) in pixel coordinates (pixel (i, j) covers
 // [i, i+1) x [j, j+1)); points outside the pixel centres are clamped to the
@@ -37,7 +37,7 @@ void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y);
 
 // The mix of two fields sampled at one point: from + (to - from) t per
 // channel, in linear light.
-void SampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
+void sampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
                VideoPixel* out);
 
 // The slanted camera over the water, for a field of width x height pixels.
