@@ -17,37 +17,6 @@ uint32_t wordAt(const uint8_t* p) {
 
 void putWord(uint8_t* p, uint32_t value) { memcpy(p, &value, 4); }
 
-struct Relocation {
-  int32_t address;    // of the field, from the start of its own segment
-  uint32_t target;    // symbol index, or segment
-  bool pcRelative, external;
-  uint32_t length;
-
-  static Relocation at(const uint8_t* record) {
-    uint32_t info = wordAt(record + 4);
-    return Relocation{(int32_t)wordAt(record), info & RelocSymbolMask,
-                      (info & RelocPcRelative) != 0, (info & RelocExternal) != 0,
-                      (info >> RelocLengthShift) & RelocLengthMask};
-  }
-  bool fieldInside(uint32_t segmentSize) const {
-    return address >= 0 && (uint64_t)address + 4 <= segmentSize;
-  }
-};
-
-// Text relocations may be external or local, absolute or pc-relative; data
-// relocations only local and absolute. Local ones name text or data.
-bool relocationsSound(const uint8_t* records, uint32_t count, uint32_t segmentSize,
-                      bool isText) {
-  for (uint32_t k = 0; k < count; ++k) {
-    Relocation r = Relocation::at(records + k * RelocationSize);
-    if (r.length != RelocLengthWord) continue;   // skipped by the loader
-    if (!r.fieldInside(segmentSize)) return false;
-    if (!isText && (r.external || r.pcRelative)) return false;
-    if (!r.external && r.target != SegmentText && r.target != SegmentData) return false;
-  }
-  return true;
-}
-
 // The entry's image address; the last matching symbol wins.
 bool findEntry(const ModuleLayout& layout, uint32_t* value) {
   bool found = false;
@@ -61,45 +30,90 @@ bool findEntry(const ModuleLayout& layout, uint32_t* value) {
   return found;
 }
 
-// Run-time value of a local reference: segment 4 holds image text addresses,
-// segment 6 image data addresses (which start at the text size).
-uint32_t localValue(const LoadedModule& m, uint32_t segment, uint32_t stored) {
-  uint32_t text = (uint32_t)(uintptr_t)m.textRegion;
-  uint32_t data = (uint32_t)(uintptr_t)m.dataRegion;
-  return segment == SegmentText ? stored + text : stored - m.textSize + data;
+// What a relocation record asks for, decided once from its fields.
+enum class RelocationKind {
+  Skipped,               // a field of 1 or 2 bytes: left as the image holds it
+  LocalText,             // absolute address in text
+  LocalTextPcRelative,   // text to text: nothing moves
+  LocalData,             // absolute address in data
+  LocalDataPcRelative,   // text to data
+  ExternalAbsolute,      // a service's address
+  ExternalPcRelative,    // a call or jump to a service
+  Refused,               // no rule: a field outside its segment, a segment other
+                         // than text and data, or an external or pc-relative
+                         // record among the data relocations
+};
+
+struct Relocation {
+  RelocationKind kind;
+  int32_t address;   // of the field, from the start of its own segment
+  uint32_t symbol;   // symbol index of an external record
+};
+
+Relocation classify(const uint8_t* record, uint32_t segmentSize, bool inText) {
+  int32_t address = (int32_t)wordAt(record);
+  uint32_t info = wordAt(record + 4);
+  uint32_t target = info & RelocSymbolMask;
+  bool pcRelative = (info & RelocPcRelative) != 0, external = (info & RelocExternal) != 0;
+  Relocation r = {RelocationKind::Refused, address, target};
+  if (((info >> RelocLengthShift) & RelocLengthMask) != RelocLengthWord)
+    r.kind = RelocationKind::Skipped;
+  else if (address < 0 || (uint64_t)address + 4 > segmentSize || (!inText && (external || pcRelative)))
+    r.kind = RelocationKind::Refused;
+  else if (external)
+    r.kind = pcRelative ? RelocationKind::ExternalPcRelative : RelocationKind::ExternalAbsolute;
+  else if (target == SegmentText)
+    r.kind = pcRelative ? RelocationKind::LocalTextPcRelative : RelocationKind::LocalText;
+  else if (target == SegmentData)
+    r.kind = pcRelative ? RelocationKind::LocalDataPcRelative : RelocationKind::LocalData;
+  return r;
 }
 
-void relocateText(const ModuleLayout& layout, const LoadedModule& m) {
-  uint8_t* region = static_cast<uint8_t*>(m.textRegion);
+// Relocates the copy of one segment (text, or data) in its region, reading
+// every field's stored value A from the pristine image. Image addresses of
+// data start at the text size T; text and data are the regions' run-time
+// addresses, P the field's, S the service bound to the record's symbol.
+// False, with the refused record named, at the first record with no rule.
+bool relocateSegment(const ModuleLayout& layout, const LoadedModule& m, bool inText,
+                     RelocationRefusal* refusal) {
+  const uint8_t* records = inText ? layout.textRelocations : layout.dataRelocations;
+  uint32_t count = inText ? layout.textRelocationCount : layout.dataRelocationCount;
+  uint32_t size = inText ? layout.textSize : layout.dataSize;
+  const uint8_t* pristine = inText ? layout.text : layout.data;
+  uint8_t* region = static_cast<uint8_t*>(inText ? m.textRegion : m.dataRegion);
   uint32_t text = (uint32_t)(uintptr_t)m.textRegion;
-  for (uint32_t k = 0; k < layout.textRelocationCount; ++k) {
-    Relocation r = Relocation::at(layout.textRelocations + k * RelocationSize);
-    if (r.length != RelocLengthWord) continue;
-    uint32_t stored = wordAt(layout.text + r.address);   // A, from the pristine image
-    uint32_t place = text + (uint32_t)r.address;         // P
-    uint32_t value;
-    if (r.external) {
-      // S, or S - (P + 4)
-      uint32_t service = (uint32_t)(uintptr_t)ServiceFor(layout, r.target);
-      value = r.pcRelative ? service - (place + 4) : service;
-    } else if (r.target == SegmentText) {
-      // A + text, or A unchanged: the distance within text does not move
-      value = r.pcRelative ? stored : localValue(m, SegmentText, stored);
-    } else {
-      // A - T + data, or A - T + data - text
-      value = localValue(m, SegmentData, stored) - (r.pcRelative ? text : 0);
+  uint32_t data = (uint32_t)(uintptr_t)m.dataRegion;
+  for (uint32_t k = 0; k < count; ++k) {
+    Relocation r = classify(records + k * RelocationSize, size, inText);
+    uint32_t value = 0;
+    switch (r.kind) {
+      case RelocationKind::Skipped:
+        continue;
+      case RelocationKind::Refused:
+        if (refusal) *refusal = RelocationRefusal{inText, k, r.address};
+        return false;
+      case RelocationKind::LocalText:   // A + text
+        value = wordAt(pristine + r.address) + text;
+        break;
+      case RelocationKind::LocalTextPcRelative:   // A: the distance within text does not move
+        value = wordAt(pristine + r.address);
+        break;
+      case RelocationKind::LocalData:   // A - T + data
+        value = wordAt(pristine + r.address) - m.textSize + data;
+        break;
+      case RelocationKind::LocalDataPcRelative:   // A - T + data - text
+        value = wordAt(pristine + r.address) - m.textSize + data - text;
+        break;
+      case RelocationKind::ExternalAbsolute:   // S
+        value = (uint32_t)(uintptr_t)ServiceFor(layout, r.symbol);
+        break;
+      case RelocationKind::ExternalPcRelative:   // S - (P + 4)
+        value = (uint32_t)(uintptr_t)ServiceFor(layout, r.symbol) - (text + (uint32_t)r.address + 4);
+        break;
     }
     putWord(region + r.address, value);
   }
-}
-
-void relocateData(const ModuleLayout& layout, const LoadedModule& m) {
-  uint8_t* region = static_cast<uint8_t*>(m.dataRegion);
-  for (uint32_t k = 0; k < layout.dataRelocationCount; ++k) {
-    Relocation r = Relocation::at(layout.dataRelocations + k * RelocationSize);
-    if (r.length != RelocLengthWord) continue;
-    putWord(region + r.address, localValue(m, r.target, wordAt(layout.data + r.address)));
-  }
+  return true;
 }
 
 }  // namespace
@@ -146,15 +160,11 @@ LoadResult readLayout(const uint8_t* image, size_t length, ModuleLayout* layout)
   layout->dataRelocationCount = header[WordDataRelocationsSize] / RelocationSize;
   layout->symbolCount = header[WordSymbolsSize] / SymbolSize;
 
-  if (!relocationsSound(layout->textRelocations, layout->textRelocationCount,
-                        layout->textSize, true) ||
-      !relocationsSound(layout->dataRelocations, layout->dataRelocationCount,
-                        layout->dataSize, false))
-    return LoadResult::BadRelocation;
   return LoadResult::Loaded;
 }
 
-LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module) {
+LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module,
+                      RelocationRefusal* refusal) {
   ModuleLayout layout;
   LoadResult result = readLayout(image, length, &layout);
   if (result != LoadResult::Loaded) return result;
@@ -173,9 +183,16 @@ LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module)
   }
   memcpy(m.textRegion, layout.text, m.textSize);
   memcpy(m.dataRegion, layout.data, m.dataSize);
-  relocateText(layout, m);
-  platformProtect(m.textRegion, m.textSize, Protection::ReadExecute);
-  relocateData(layout, m);
+  // Text is relocated while still writable, data after text is sealed.
+  bool relocated = relocateSegment(layout, m, true, refusal);
+  if (relocated) {
+    platformProtect(m.textRegion, m.textSize, Protection::ReadExecute);
+    relocated = relocateSegment(layout, m, false, refusal);
+  }
+  if (!relocated) {
+    unloadModule(&m);
+    return LoadResult::BadRelocation;
+  }
 
   m.entry = reinterpret_cast<ModuleEntry>(static_cast<uint8_t*>(m.textRegion) + entry);
   platformLock(m.textRegion, m.textSize);

@@ -40,8 +40,8 @@ enum class LoadResult {
   NoMemory,          // a region could not be allocated
 };
 
-// Reads the header and checks that every part the loader will touch lies
-// inside the image.
+// Reads the header and checks that every part the loader reads lies inside
+// the image. Relocation records are checked as they are applied.
 LoadResult readLayout(const uint8_t* image, size_t length, ModuleLayout* layout);
 
 typedef void* (*ModuleEntry)();
@@ -53,8 +53,17 @@ struct LoadedModule {
   ModuleEntry entry;
 };
 
-// Loads the image. Anything short of Loaded leaves nothing allocated.
-LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module);
+// The relocation record a load refused.
+struct RelocationRefusal {
+  bool inText;       // a text relocation; false: a data relocation
+  uint32_t index;    // of the record in its table
+  int32_t address;   // of the field it patches, from the start of its segment
+};
+
+// Loads the image. Anything short of Loaded leaves nothing allocated; a
+// BadRelocation names the record in refusal when one is given.
+LoadResult LoadModule(const uint8_t* image, size_t length, LoadedModule* module,
+                      RelocationRefusal* refusal = nullptr);
 
 // Gives the regions of a loaded module back to the system.
 void unloadModule(LoadedModule* module);

@@ -168,6 +168,37 @@ TEST(LoaderTest, ImagesWithoutASoundLayoutAreRefused) {
   }
 }
 
+// A refusal names the record: which table, its index there, and the field.
+TEST(LoaderTest, ARefusedRelocationIsNamedByItsIndexAndField) {
+  struct Case {
+    const char* what;
+    bool inText;
+    uint32_t address, info;
+  } cases[] = {
+      {"text field past its segment", true, 0x1FE, relocationWord(SegmentText, false, false)},
+      {"local reference to segment 8", true, 0x14, relocationWord(8, false, false)},
+      {"pc-relative data relocation", false, 0x8, relocationWord(SegmentText, true, false)},
+      {"external data relocation", false, 0xC, relocationWord(0, false, true)},
+  };
+  for (const Case& c : cases) {
+    ImageBuilder b = ImageBuilder::returning(0);
+    // Two sound records first, one of them skipped for its length.
+    std::vector<ImageBuilder::Relocation>& table = c.inText ? b.textRelocations : b.dataRelocations;
+    table.push_back({0x4, relocationWord(SegmentData, false, false, 1)});
+    table.push_back({0x0, relocationWord(SegmentText, false, false)});
+    table.push_back({c.address, c.info});
+    std::vector<uint8_t> image = b.build();
+    LoadedModule m = {};
+    RelocationRefusal refusal = {};
+    EXPECT_EQ(LoadModule(image.data(), image.size(), &m, &refusal), LoadResult::BadRelocation)
+        << c.what;
+    EXPECT_EQ(refusal.inText, c.inText) << c.what;
+    EXPECT_EQ(refusal.index, 2u) << c.what;
+    EXPECT_EQ(refusal.address, (int32_t)c.address) << c.what;
+    EXPECT_EQ(m.textRegion, nullptr) << c.what;
+  }
+}
+
 TEST(LoaderTest, SizesReachingPastTheEndAreRefused) {
   std::vector<uint8_t> image = ImageBuilder::returning(0).build();
   for (int word : {WordTextSize, WordDataSize, WordSymbolsSize, WordTextRelocationsSize,

@@ -6,8 +6,8 @@
 // by index into the a.out symbol table; pc-relative references inside one
 // segment are resolved here and need no relocation. Every name gets the
 // a.out leading underscore. Anything without a rule (another section, another
-// relocation type, an undefined symbol no service binds) fails the build with
-// a message naming it.
+// relocation type, an undefined symbol no service binds, a reference to one
+// with an addend) fails the build with a message naming it.
 #include <elf.h>
 #include <stdio.h>
 #include <string.h>
@@ -199,7 +199,12 @@ class Converter {
 
       if (s.st_shndx == SHN_UNDEF) {
         // External: the field holds what the format stores, 0 or -(address + 4).
+        // The loader does not read it, so an addend beyond a call's own -4
+        // would be lost.
         if (!inText) fail("a data reference to an undefined symbol has no rule: " + name);
+        if (addend != (pcRelative ? (uint32_t)-4 : 0u))
+          fail("an external reference with an addend has no rule: " + name + "+" +
+               std::to_string((int32_t)(addend + (pcRelative ? 4 : 0))));
         int index = undefinedIndex(symbolIndex, name);
         writeWord(segment, r.r_offset, pcRelative ? -(r.r_offset + 4) : 0);
         emit(out, r.r_offset, aout::relocationWord(index, pcRelative, true));
@@ -223,8 +228,9 @@ class Converter {
 
   static void emit(std::vector<uint8_t>& out, uint32_t address, uint32_t info) {
     uint32_t words[2] = {address, info};
+    static_assert(sizeof words == aout::RelocationSize, "a relocation record is two words");
     const uint8_t* p = reinterpret_cast<const uint8_t*>(words);
-    out.insert(out.end(), p, p + 8);
+    out.insert(out.end(), p, p + aout::RelocationSize);
   }
 
   std::vector<uint8_t> write() const {
@@ -233,15 +239,20 @@ class Converter {
     const std::vector<uint8_t>& stringTable = strings;
     for (const AoutSymbol& s : symbols_) {
       uint32_t record[3] = {(uint32_t)strings.size(), s.type, s.value};
+      static_assert(sizeof record == aout::SymbolSize, "a symbol record is three words");
       const uint8_t* p = reinterpret_cast<const uint8_t*>(record);
-      symbols.insert(symbols.end(), p, p + 12);
+      symbols.insert(symbols.end(), p, p + aout::SymbolSize);
       strings.insert(strings.end(), s.name.begin(), s.name.end());
       strings.push_back(0);
     }
     writeWord(strings, 0, (uint32_t)strings.size());
-    uint32_t header[8] = {aout::Omagic, (uint32_t)text_.size(), (uint32_t)data_.size(), 0,
-                          (uint32_t)symbols.size(), 0, (uint32_t)textRelocations_.size(),
-                          (uint32_t)dataRelocations_.size()};
+    uint32_t header[aout::HeaderSize / 4] = {};   // no bss, no entry address
+    header[aout::WordMagic] = aout::Omagic;
+    header[aout::WordTextSize] = (uint32_t)text_.size();
+    header[aout::WordDataSize] = (uint32_t)data_.size();
+    header[aout::WordSymbolsSize] = (uint32_t)symbols.size();
+    header[aout::WordTextRelocationsSize] = (uint32_t)textRelocations_.size();
+    header[aout::WordDataRelocationsSize] = (uint32_t)dataRelocations_.size();
     std::vector<uint8_t> image(reinterpret_cast<const uint8_t*>(header),
                                reinterpret_cast<const uint8_t*>(header) + sizeof header);
     for (const std::vector<uint8_t>* part :

@@ -1,0 +1,6 @@
+# A call to a function that no service binds.
+	.text
+	.globl	GetOperatorInfo
+GetOperatorInfo:
+	call	notAService
+	ret
