@@ -61,3 +61,29 @@ int slotAction(const OpRequest* request);
 
 // A choice among three of the host's texts, numbered from firstText.
 #define VX_TEXT_OPTIONS(firstText) {(firstText), (firstText) + 1, (firstText) + 2, 0}
+
+// The operator list of a module: kind 1 for an effect on one clip, 0 for a
+// transition; then the addresses of its two to four parameter descriptors,
+// in the order the host shows them.
+#define VX_OPERATOR_INFO(name, kind, version, ...)                                     \
+  OperatorInfo<5 + VX_PICK_BY_COUNT(__VA_ARGS__, 4, 3, 2, )> name = {{                  \
+      {OPE0, 0},                        /* always 0 */                                  \
+      {OPE1, (kind)},                   /* 1: an effect on one clip; 0: a transition */ \
+      {OPE3, VX_ADDRESS(slotAction)},   /* the action; the shell puts its own there */  \
+      {OPE16, VX_ADDRESS(version)},     /* the version string */                        \
+      {OPE13, 2},                       /* always 2 */                                  \
+      VX_PICK_BY_COUNT(__VA_ARGS__, VX_PARAMETER_PAIRS4, VX_PARAMETER_PAIRS3,           \
+                       VX_PARAMETER_PAIRS2, )(__VA_ARGS__)                              \
+  }, 0}
+
+// The descriptor pairs of VX_OPERATOR_INFO: OPE4 holds the first
+// descriptor's address, OPE5 the second's, OPE6 the third's, OPE7 the fourth's.
+#define VX_PARAMETER_PAIRS2(first, second) \
+  {OPE4, VX_ADDRESS(first)}, {OPE5, VX_ADDRESS(second)}
+#define VX_PARAMETER_PAIRS3(first, second, third) \
+  VX_PARAMETER_PAIRS2(first, second), {OPE6, VX_ADDRESS(third)}
+#define VX_PARAMETER_PAIRS4(first, second, third, fourth) \
+  VX_PARAMETER_PAIRS3(first, second, third), {OPE7, VX_ADDRESS(fourth)}
+// The argument after the first four of its arguments: with the descriptors
+// followed by choices for four, three and two, the choice for their count.
+#define VX_PICK_BY_COUNT(a, b, c, d, choice, ...) choice

@@ -25,6 +25,9 @@ int loggerMessageString(int level, int line, const char* sourcePath,
                         int operatorCode, int message);
 }
 
+// Half a turn, in radians, for the angles the math services take.
+constexpr double Pi = 3.14159265358979323846;
+
 // The math services are the project's math library (vxmath), called by its
 // names. In a plug-in the same functions are the image's undefined symbols
 // `sin`, `cos`, ... (asm labels below), which the shell binds to that library;

@@ -31,7 +31,6 @@
 #include "runtime/operator.h"
 #include "shapes/shapelogs.h"
 
-constexpr double Pi = 3.14159265358979323846;
 
 // A transition module as the frame sees it: how it logs, and whether its
 // parameters start with a direction (then spin and quality follow).
@@ -44,6 +43,13 @@ struct ShapeModule {
 // The descriptors of a shape transition with a direction. The host's text
 // numbers are consecutive from the first label: direction, spin, quality,
 // spin's second text, then the three quality texts.
+enum ShapeLabel : int {   // host text numbers, from the module's first label
+  ShapeDirectionLabel = 0,
+  ShapeSpinLabel = 1,
+  ShapeQualityLabel = 2,
+  ShapeSpinSecondText = 3,
+  ShapeQualityTexts = 4,
+};
 struct ShapeControls {
   OptionDescriptor direction;
   RangeDescriptor spin;
@@ -53,26 +59,19 @@ struct ShapeControls {
 
 constexpr int SpinMinimum = 0, SpinMaximum = 10, SpinDefault = 2;
 
-#define VX_SHAPE_CONTROLS(name, firstLabel)                                          \
-  ShapeControls name = {                                                             \
-      directionDescriptor(firstLabel),                                               \
-      {DescriptorRange, (firstLabel) + 1, 0, (firstLabel) + 3, 0, SpinMinimum,       \
-       SpinMaximum, SpinDefault},                                                    \
-      VX_TEXT_OPTIONS((firstLabel) + 4),                                             \
-      {DescriptorOptions, (firstLabel) + 2, OptionsAreTexts, name.qualityTexts, 0}}
+#define VX_SHAPE_CONTROLS(name, firstLabel)                                              \
+  ShapeControls name = {                                                                 \
+      directionDescriptor((firstLabel) + ShapeDirectionLabel),                           \
+      {DescriptorRange, (firstLabel) + ShapeSpinLabel, 0, (firstLabel) + ShapeSpinSecondText, \
+       0, SpinMinimum, SpinMaximum, SpinDefault},                                        \
+      VX_TEXT_OPTIONS((firstLabel) + ShapeQualityTexts),                                 \
+      {DescriptorOptions, (firstLabel) + ShapeQualityLabel, OptionsAreTexts,             \
+       name.qualityTexts, 0}}
 
 // The operator list of a shape transition with ShapeControls.
-#define VX_SHAPE_OPERATOR_INFO(name, version, controls) \
-  OperatorInfo<8> name = {{                             \
-      {OPE0, 0},                                        \
-      {OPE1, 0},                                        \
-      {OPE3, VX_ADDRESS(slotAction)},                   \
-      {OPE16, VX_ADDRESS(version)},                     \
-      {OPE13, 2},                                       \
-      {OPE4, VX_ADDRESS(&(controls).direction)},        \
-      {OPE5, VX_ADDRESS(&(controls).spin)},             \
-      {OPE6, VX_ADDRESS(&(controls).quality)},          \
-  }, 0}
+#define VX_SHAPE_OPERATOR_INFO(name, version, controls)                          \
+  VX_OPERATOR_INFO(name, 0, version, &(controls).direction, &(controls).spin, \
+                   &(controls).quality)
 
 // The parameter values of one render.
 struct ShapeParameters {

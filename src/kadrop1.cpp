@@ -7,13 +7,13 @@ namespace {
 
 char version[] = "$Id: kadrop1.c,v 0.1 2001/03/22 10:16:02 vxfx Exp vxfx $";
 
-const ModuleIdentity module = {"../../src/kadrop1", 3500};
+const WaterModule module = {Drop1Log, 1, DropSinTilt, DropCosTilt};
 
 VX_DROP_CONTROLS(controls, 0x2B);
 
 class DropEffect {
  public:
-  explicit DropEffect(const DropParameters& values) : parameters(values) {}
+  explicit DropEffect(const ParameterValues& values) : parameters(dropParameters(values)) {}
 
   void beginField(const WaterField& field) {
     wave.setup(parameters, field.progress, field.camera);
@@ -36,6 +36,5 @@ VX_DROP_OPERATOR_INFO(info, 1, version, controls);
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
 extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
-  DropEffect effect(dropParameters(*values));
-  return renderWater(request, module, 1, DropSinTilt, DropCosTilt, effect);
+  return waterRender<DropEffect, module>(request, *values);
 }

@@ -8,13 +8,13 @@ namespace {
 
 char version[] = "$Id: kadrop2.c,v 0.1 2001/03/22 10:16:40 vxfx Exp vxfx $";
 
-const ModuleIdentity module = {"../../src/kadrop2", 3404};
+const WaterModule module = {Drop2Log, 2, DropSinTilt, DropCosTilt};
 
 VX_DROP_CONTROLS(controls, 0x34);
 
 class DropTransition {
  public:
-  explicit DropTransition(const DropParameters& values) : parameters(values) {}
+  explicit DropTransition(const ParameterValues& values) : parameters(dropParameters(values)) {}
 
   void beginField(const WaterField& field) {
     wave.setup(parameters, field.progress, field.camera);
@@ -38,6 +38,5 @@ VX_DROP_OPERATOR_INFO(info, 0, version, controls);
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
 extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
-  DropTransition effect(dropParameters(*values));
-  return renderWater(request, module, 2, DropSinTilt, DropCosTilt, effect);
+  return waterRender<DropTransition, module>(request, *values);
 }

@@ -7,13 +7,13 @@ namespace {
 
 char version[] = "$Id: karipple1.c,v 0.1 2001/03/22 10:14:31 vxfx Exp vxfx $";
 
-const ModuleIdentity module = {"../../src/karipple1", 3501};
+const WaterModule module = {Ripple1Log, 1, RippleSinTilt, RippleCosTilt};
 
 VX_RIPPLE_CONTROLS(controls, 0x55);
 
 class RippleEffect {
  public:
-  explicit RippleEffect(const RippleParameters& values) : parameters(values) {}
+  explicit RippleEffect(const ParameterValues& values) : parameters(rippleParameters(values)) {}
 
   void beginField(const WaterField& field) { surface.setup(parameters, field.progress); }
 
@@ -35,6 +35,5 @@ VX_RIPPLE_OPERATOR_INFO(info, 1, version, controls);
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
 extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
-  RippleEffect effect(rippleParameters(*values));
-  return renderWater(request, module, 1, RippleSinTilt, RippleCosTilt, effect);
+  return waterRender<RippleEffect, module>(request, *values);
 }

@@ -8,13 +8,13 @@ namespace {
 
 char version[] = "$Id: karipple2.c,v 0.1 2001/03/22 10:15:07 vxfx Exp vxfx $";
 
-const ModuleIdentity module = {"../../src/karipple2", 3408};
+const WaterModule module = {Ripple2Log, 2, RippleSinTilt, RippleCosTilt};
 
 VX_RIPPLE_CONTROLS(controls, 0x61);
 
 class RippleTransition {
  public:
-  explicit RippleTransition(const RippleParameters& values) : parameters(values) {}
+  explicit RippleTransition(const ParameterValues& values) : parameters(rippleParameters(values)) {}
 
   void beginField(const WaterField& field) {
     surface.setup(parameters, field.progress);
@@ -41,6 +41,5 @@ VX_RIPPLE_OPERATOR_INFO(info, 0, version, controls);
 extern "C" OpTag* GetOperatorInfo() { return info.pairs; }
 
 extern "C" int renderOperator(const OpRequest* request, const ParameterValues* values) {
-  RippleTransition effect(rippleParameters(*values));
-  return renderWater(request, module, 2, RippleSinTilt, RippleCosTilt, effect);
+  return waterRender<RippleTransition, module>(request, *values);
 }

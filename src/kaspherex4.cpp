@@ -136,15 +136,7 @@ class FourSpheresBuilder : public ShapeBuilder {
   RectangleDomain domains[SphereCount];
 };
 
-OperatorInfo<7> info = {{
-    {OPE0, 0},
-    {OPE1, 0},
-    {OPE3, VX_ADDRESS(slotAction)},
-    {OPE16, VX_ADDRESS(version)},
-    {OPE13, 2},
-    {OPE4, VX_ADDRESS(&spin)},
-    {OPE5, VX_ADDRESS(&quality)},
-}, 0};
+VX_OPERATOR_INFO(info, 0, version, &spin, &quality);
 
 }  // namespace
 

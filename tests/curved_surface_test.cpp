@@ -15,7 +15,6 @@
 
 namespace {
 
-const double Pi = 3.14159265358979323846;
 
 // A surface with the part of its parameter plane where (u, v) is a
 // well-defined point of it (away from poles, apex and the ends).

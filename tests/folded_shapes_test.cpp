@@ -190,7 +190,6 @@ Point3 stripPoint(const Mat4& m, HingeAxis axis, double across, double along) {
 double acrossOf(HingeAxis axis, Point3 p) { return axis == HingesUpright ? p.x : p.y; }
 double alongOf(HingeAxis axis, Point3 p) { return axis == HingesUpright ? p.y : p.x; }
 
-const double Pi = 3.14159265358979323846;
 const HingeAxis BothAxes[] = {HingesUpright, HingesLevel};
 
 TEST(HingeTest, NeighbouringStripsShareTheirHingeEdgeAtEveryFold) {

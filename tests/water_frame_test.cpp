@@ -17,7 +17,10 @@ struct CoordinateEffect {
   }
 };
 
-const ModuleIdentity testModule = {"../../src/katest", 3999};
+// A module of one stream or two, each failure with a line number of its own.
+WaterModule testModule(int streams) {
+  return WaterModule{{{"../../src/katest", 3999}, 11, 12, 13}, streams, 0.5f, 0.5f};
+}
 
 struct Failure {
   const char* what;
@@ -25,18 +28,20 @@ struct Failure {
   bool stream0, stream1, allocation;
   std::vector<std::string> calls;
   const char* message;
+  int line;
 };
 
 TEST(WaterFrameTest, EveryFailureLogsItsMessageAndGivesBackWhatItHolds) {
   const Failure failures[] = {
-      {"effect, no stream 0", 1, false, true, true, {"get 0 4"}, "Unable to get stream 0 field\n"},
+      {"effect, no stream 0", 1, false, true, true, {"get 0 4"}, "Unable to get stream 0 field\n", 11},
       {"effect, no image", 1, true, true, false, {"get 0 4", "alloc -1 -1 1 0", "free"},
-       "Unable to allocate image\n"},
-      {"transition, no stream 0", 2, false, true, true, {"get 0 4"}, "Unable to get stream 0 field\n"},
+       "Unable to allocate image\n", 13},
+      {"transition, no stream 0", 2, false, true, true, {"get 0 4"},
+       "Unable to get stream 0 field\n", 11},
       {"transition, no stream 1", 2, true, false, true, {"get 0 4", "get 1 4", "free"},
-       "Unable to get stream 1 field\n"},
+       "Unable to get stream 1 field\n", 12},
       {"transition, no image", 2, true, true, false,
-       {"get 0 4", "get 1 4", "alloc -1 -1 1 0", "free", "free"}, "Unable to allocate image\n"},
+       {"get 0 4", "get 1 4", "alloc -1 -1 1 0", "free", "free"}, "Unable to allocate image\n", 13},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.what);
@@ -47,7 +52,7 @@ TEST(WaterFrameTest, EveryFailureLogsItsMessageAndGivesBackWhatItHolds) {
     loggedRecords().clear();
     CoordinateEffect effect;
     OpRequest request = {OpRender, 0, 0, 10, 4};
-    EXPECT_EQ(renderWater(&request, testModule, f.streams, 0.5f, 0.5f, effect), -1);
+    EXPECT_EQ(renderWater(&request, testModule(f.streams), effect), -1);
     EXPECT_EQ(host.calls, f.calls);
     EXPECT_EQ(host.outstanding(), 0);
     EXPECT_EQ(host.misuses, 0);
@@ -55,7 +60,7 @@ TEST(WaterFrameTest, EveryFailureLogsItsMessageAndGivesBackWhatItHolds) {
     ASSERT_EQ(loggedRecords().size(), 1u);
     const LogRecord& r = loggedRecords()[0];
     EXPECT_EQ(r.level, 0x200);
-    EXPECT_GT(r.line, 0);
+    EXPECT_EQ(r.line, f.line);
     EXPECT_EQ(r.sourcePath, "../../src/katest");
     EXPECT_EQ((uint32_t)r.operatorCode, 3999u << 16);
     EXPECT_EQ(r.message, f.message);
@@ -69,7 +74,7 @@ TEST(WaterFrameTest, WritesTheActiveAreaRowByRowAndPollsOncePerRow) {
   CoordinateEffect effect;
   OpRequest request = {OpRender, 0, 0, 1, 0};
   loggedRecords().clear();
-  EXPECT_EQ(renderWater(&request, testModule, 1, 0.5f, 0.5f, effect), 3);
+  EXPECT_EQ(renderWater(&request, testModule(1), effect), 3);
   EXPECT_TRUE(loggedRecords().empty());
   EXPECT_EQ(host.abortPolls, 3);
   ASSERT_TRUE(host.delivered);

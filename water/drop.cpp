@@ -1,7 +1,6 @@
 #include "water/drop.h"
 
 #include "runtime/services.h"
-#include "water/ripple.h"
 
 void DropWave::setup(const DropParameters& parameters, float progress, const WaterCamera& camera) {
   growth = 25.0f * twoToThe(2 - parameters.waveSize);

@@ -20,6 +20,12 @@ struct DropParameters {
 
 // A drop module's parameter descriptors. Labels are consecutive: waveSize,
 // waveHeight, then the three texts of each option list.
+enum DropLabel : int {   // host text numbers, from the module's first label
+  DropSizeLabel = 0,
+  DropHeightLabel = 1,
+  DropSizeTexts = 2,
+  DropHeightTexts = 5,
+};
 struct DropControls {
   uint32_t sizeTexts[4];
   OptionDescriptor waveSize;
@@ -34,23 +40,15 @@ inline DropParameters dropParameters(const ParameterValues& values) {
 
 #define VX_DROP_CONTROLS(name, firstLabel)                                              \
   DropControls name = {                                                                 \
-      VX_TEXT_OPTIONS((firstLabel) + 2),                                                \
-      {DescriptorOptions, (firstLabel), OptionsAreTexts, name.sizeTexts, 1},            \
-      VX_TEXT_OPTIONS((firstLabel) + 5),                                                \
-      {DescriptorOptions, (firstLabel) + 1, OptionsAreTexts, name.heightTexts, 1}}
+      VX_TEXT_OPTIONS((firstLabel) + DropSizeTexts),                                    \
+      {DescriptorOptions, (firstLabel) + DropSizeLabel, OptionsAreTexts, name.sizeTexts, 1}, \
+      VX_TEXT_OPTIONS((firstLabel) + DropHeightTexts),                                  \
+      {DescriptorOptions, (firstLabel) + DropHeightLabel, OptionsAreTexts, name.heightTexts, 1}}
 
 // The operator list of a drop module: kind 1 for an effect on one clip, 0
 // for a transition.
 #define VX_DROP_OPERATOR_INFO(name, kind, version, controls) \
-  OperatorInfo<7> name = {{                                   \
-      {OPE0, 0},                                              \
-      {OPE1, (kind)},                                         \
-      {OPE3, VX_ADDRESS(slotAction)},                         \
-      {OPE16, VX_ADDRESS(version)},                           \
-      {OPE13, 2},                                             \
-      {OPE4, VX_ADDRESS(&(controls).waveSize)},               \
-      {OPE5, VX_ADDRESS(&(controls).waveHeight)},             \
-  }, 0}
+  VX_OPERATOR_INFO(name, kind, version, &(controls).waveSize, &(controls).waveHeight)
 
 // The wave at one ground point.
 struct DropSample {

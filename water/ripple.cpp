@@ -4,26 +4,12 @@
 
 namespace {
 
-const double Pi = 3.14159265358979323846;
 const double HalfSpread = 0.1308996938995747;   // pi/24: each train's offset from theta
 
 // Mean travel angle by direction, radians from the ground x axis toward y.
 const float travelAngle[4] = {0.7853982f, -0.7853982f, -2.3561945f, 2.3561945f};
 
 }  // namespace
-
-float twoToThe(int n) {
-  float value = 1.0f;
-  for (int k = 0; k < n && k < 64; ++k) value *= 2.0f;
-  for (int k = 0; k > n && k > -64; --k) value *= 0.5f;
-  return value;
-}
-
-float waveEnvelope(float progress) {
-  if (progress < 0.1) return 10.0f * progress;
-  if (progress < 0.9) return 1.0f;
-  return 10.0f * (1.0f - progress);
-}
 
 float rippleMix(float shape, float progress) {
   float t0 = 0.25f * shape + (2 * progress - 0.5f);

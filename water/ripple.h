@@ -20,6 +20,15 @@ struct RippleParameters {
 // A ripple module's parameter descriptors. Labels are consecutive:
 // direction, speed, waveSize, waveHeight, speed's second text, then the
 // three texts of each option list.
+enum RippleLabel : int {   // host text numbers, from the module's first label
+  RippleDirectionLabel = 0,
+  RippleSpeedLabel = 1,
+  RippleSizeLabel = 2,
+  RippleHeightLabel = 3,
+  RippleSpeedSecondText = 4,
+  RippleSizeTexts = 5,
+  RippleHeightTexts = 8,
+};
 struct RippleControls {
   OptionDescriptor direction;
   RangeDescriptor speed;
@@ -38,28 +47,20 @@ constexpr int SpeedMinimum = 2, SpeedMaximum = 10, SpeedDefault = 5;
 
 #define VX_RIPPLE_CONTROLS(name, firstLabel)                                            \
   RippleControls name = {                                                               \
-      directionDescriptor(firstLabel),                                                  \
-      {DescriptorRange, (firstLabel) + 1, 0, (firstLabel) + 4, 0, SpeedMinimum,         \
-       SpeedMaximum, SpeedDefault},                                                     \
-      VX_TEXT_OPTIONS((firstLabel) + 5),                                                \
-      {DescriptorOptions, (firstLabel) + 2, OptionsAreTexts, name.sizeTexts, 1},        \
-      VX_TEXT_OPTIONS((firstLabel) + 8),                                                \
-      {DescriptorOptions, (firstLabel) + 3, OptionsAreTexts, name.heightTexts, 1}}
+      directionDescriptor((firstLabel) + RippleDirectionLabel),                         \
+      {DescriptorRange, (firstLabel) + RippleSpeedLabel, 0,                             \
+       (firstLabel) + RippleSpeedSecondText, 0, SpeedMinimum, SpeedMaximum, SpeedDefault}, \
+      VX_TEXT_OPTIONS((firstLabel) + RippleSizeTexts),                                  \
+      {DescriptorOptions, (firstLabel) + RippleSizeLabel, OptionsAreTexts, name.sizeTexts, 1}, \
+      VX_TEXT_OPTIONS((firstLabel) + RippleHeightTexts),                                \
+      {DescriptorOptions, (firstLabel) + RippleHeightLabel, OptionsAreTexts,            \
+       name.heightTexts, 1}}
 
 // The operator list of a ripple module: kind 1 for an effect on one clip, 0
 // for a transition.
-#define VX_RIPPLE_OPERATOR_INFO(name, kind, version, controls) \
-  OperatorInfo<9> name = {{                                     \
-      {OPE0, 0},                                                \
-      {OPE1, (kind)},                                           \
-      {OPE3, VX_ADDRESS(slotAction)},                           \
-      {OPE16, VX_ADDRESS(version)},                             \
-      {OPE13, 2},                                               \
-      {OPE4, VX_ADDRESS(&(controls).direction)},                \
-      {OPE5, VX_ADDRESS(&(controls).speed)},                    \
-      {OPE6, VX_ADDRESS(&(controls).waveSize)},                 \
-      {OPE7, VX_ADDRESS(&(controls).waveHeight)},               \
-  }, 0}
+#define VX_RIPPLE_OPERATOR_INFO(name, kind, version, controls)                    \
+  VX_OPERATOR_INFO(name, kind, version, &(controls).direction, &(controls).speed, \
+                   &(controls).waveSize, &(controls).waveHeight)
 
 // The surface at one ground point: normal components and height shape.
 struct RippleSample {
@@ -84,9 +85,3 @@ class RippleSurface {
 // How far a transition has turned to the incoming clip at a point of height
 // shape s: crests (s near 2) turn over up to half the effect before troughs.
 float rippleMix(float shape, float progress);
-
-// Wave envelope: rises linearly over the first tenth, falls over the last.
-float waveEnvelope(float progress);
-
-// 2^n for the small exponents the parameters give.
-float twoToThe(int n);

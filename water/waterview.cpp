@@ -160,3 +160,16 @@ SamplePoint ReflectSample(const WaterCamera& camera, float u, float v, float nx,
   point.y = (camera.halfY - bentY / m) * camera.pixelsPerUnitY;
   return point;
 }
+
+float twoToThe(int n) {
+  float value = 1.0f;
+  for (int k = 0; k < n && k < 64; ++k) value *= 2.0f;
+  for (int k = 0; k > n && k > -64; --k) value *= 0.5f;
+  return value;
+}
+
+float waveEnvelope(float progress) {
+  if (progress < 0.1) return 10.0f * progress;
+  if (progress < 0.9) return 1.0f;
+  return 10.0f * (1.0f - progress);
+}

@@ -83,3 +83,9 @@ struct SamplePoint {
   float x, y;
 };
 SamplePoint ReflectSample(const WaterCamera& camera, float u, float v, float nx, float ny);
+
+// Wave envelope: rises linearly over the first tenth, falls over the last.
+float waveEnvelope(float progress);
+
+// 2^n for the small exponents the parameters give.
+float twoToThe(int n);
