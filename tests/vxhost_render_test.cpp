@@ -251,7 +251,7 @@ TEST_F(VxhostRender, WorkersGiveTheSamePicturesInOrder) {
 
 // Fields of any size go through, larger ones than the first included: the
 // worker whose shared block is too small is replaced by one with room.
-TEST_F(vxhostRender, WorkersTakeFieldsOfEverySize) {
+TEST_F(VxhostRender, WorkersTakeFieldsOfEverySize) {
   Workers workers(effect, {}, WorkerLimits{1, 60});
   OpRequest request{};
   request.code = OpRender;
