@@ -50,6 +50,17 @@ TEST_F(VxhostCli, EveryCommandHasHelp) {
   }
 }
 
+// help is every command's --help, in one text, and help COMMAND the one.
+TEST_F(VxhostCli, HelpHoldsEveryCommandsOwnHelp) {
+  Outcome all = vxhostRun({"help"});
+  ASSERT_EQ(all.status, ExitOk);
+  for (const char* command : {"list", "info", "render", "join", "demo", "bench"}) {
+    Outcome own = vxhostRun({command, "--help"});
+    EXPECT_NE(all.out.find(own.out), std::string::npos) << command;
+    EXPECT_EQ(vxhostRun({"help", command}).out, own.out) << command;
+  }
+}
+
 TEST_F(VxhostCli, UsageErrorsExitWithTwo) {
   struct Case {
     std::vector<std::string> arguments;

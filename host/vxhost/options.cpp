@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "host/vxhost/audio.h"
+#include "host/vxhost/commands.h"
 
 namespace vxhost {
 
@@ -14,40 +15,39 @@ namespace {
 struct OptionRule {
   const char* name;
   bool takesValue;
-  const char* commands;   // the commands that take it, space-separated
 };
 
 const OptionRule Rules[] = {
-    {"--plugin-path", true, "list info render join demo bench"},
-    {"--json", false, "info"},
-    {"--raw", false, "info"},
-    {"--from", true, "render join"},
-    {"--to", true, "render join"},
-    {"-o", true, "render join demo"},
-    {"--set", true, "render join"},
-    {"--layout", true, "render join"},
-    {"--parity", true, "render join"},
-    {"--frames", true, "render"},
-    {"--duration", true, "render join"},
-    {"--overlap", true, "join"},
-    {"--count", true, "render"},
-    {"--index", true, "render"},
-    {"--lines", true, "render join"},
-    {"--fast", false, "render join bench"},
-    {"--size", true, "render join demo bench"},
-    {"--rate", true, "render join demo"},
-    {"--chroma", true, "render join"},
-    {"--format", true, "render join"},
-    {"--audio", true, "render join"},
-    {"--ignore-damage", false, "render join"},
-    {"--quiet", false, "render join demo bench"},
-    {"--ffmpeg", true, "render join demo"},
-    {"--fields", true, "bench"},
-    {"--runs", true, "bench"},
-    {"--quality", true, "bench"},
-    {"--jobs", true, "render join demo bench"},
-    {"--field-timeout", true, "list info render join demo bench"},
-    {"--help", false, "list info render join demo bench"},
+    {"--plugin-path", true},
+    {"--json", false},
+    {"--raw", false},
+    {"--from", true},
+    {"--to", true},
+    {"-o", true},
+    {"--set", true},
+    {"--layout", true},
+    {"--parity", true},
+    {"--frames", true},
+    {"--duration", true},
+    {"--overlap", true},
+    {"--count", true},
+    {"--index", true},
+    {"--lines", true},
+    {"--fast", false},
+    {"--size", true},
+    {"--rate", true},
+    {"--chroma", true},
+    {"--format", true},
+    {"--audio", true},
+    {"--ignore-damage", false},
+    {"--quiet", false},
+    {"--ffmpeg", true},
+    {"--fields", true},
+    {"--runs", true},
+    {"--quality", true},
+    {"--jobs", true},
+    {"--field-timeout", true},
+    {"--help", false},
 };
 
 const OptionRule* findRule(const std::string& name) {
@@ -56,9 +56,9 @@ const OptionRule* findRule(const std::string& name) {
   return nullptr;
 }
 
-bool takes(const OptionRule& rule, const std::string& command) {
-  std::string list = std::string(" ") + rule.commands + " ";
-  return list.find(" " + command + " ") != std::string::npos;
+bool takes(const Command& command, const std::string& name) {
+  std::string list = std::string(" ") + command.options + " ";
+  return list.find(" " + name + " ") != std::string::npos;
 }
 
 // More workers than this gain nothing on any machine vxhost runs on.
@@ -158,8 +158,9 @@ Status checkConflicts(const Options& o) {
 
 }  // namespace
 
-Status parseOptions(const std::string& command, const std::vector<std::string>& arguments,
+Status parseOptions(const Command& taking, const std::vector<std::string>& arguments,
                     Options& options) {
+  const std::string command = taking.name;
   options.command = command;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -176,7 +177,7 @@ Status parseOptions(const std::string& command, const std::vector<std::string>& 
     }
     const OptionRule* rule = findRule(name);
     if (!rule) return Status::usage("unknown option " + name + " (see vxhost " + command + " --help)");
-    if (!takes(*rule, command)) return Status::usage("vxhost " + command + " does not take " + name);
+    if (!takes(taking, name)) return Status::usage("vxhost " + command + " does not take " + name);
     if (rule->takesValue && !inlineValue) {
       if (i + 1 >= arguments.size()) return Status::usage(name + " needs a value");
       value = arguments[++i];
@@ -186,65 +187,6 @@ Status parseOptions(const std::string& command, const std::vector<std::string>& 
     VX_TRY(apply(name, value, options));
   }
   return options.help ? Status() : checkConflicts(options);
-}
-
-std::string usageText(const std::string& command) {
-  static const char* const Texts[][2] = {
-      {"list", "vxhost list [--plugin-path DIR[:DIR...]]\n"
-               "  The plug-ins found, with their kind and parameters.\n"},
-      {"info", "vxhost info PLUGIN [--json] [--raw]\n"
-               "  A plug-in's kind and parameters, with what each value means;\n"
-               "  --raw adds the operator description's tags and descriptor numbers.\n"},
-      {"join",
-       "vxhost join TRANSITION --from CLIP --to CLIP --overlap 1s|N -o OUT [options]\n"
-       "  The whole edit: --from until the overlap, the transition over the overlap,\n"
-       "  then the rest of --to; the sound crossfades over the overlap.\n"
-       "  --overlap 1s|N          the transition's length, in seconds or frames\n"
-       "  --duration SECONDS      how long a still or built-in clip lasts (default 3)\n"
-       "  and render's --set, --layout, --lines, --fast, --size, --rate, --chroma,\n"
-       "  --format, --audio, --ignore-damage, --quiet\n"},
-      {"render",
-       "vxhost render PLUGIN --from CLIP [--to CLIP] -o OUT [options]\n"
-       "  Renders an effect (on --from) or a transition (from --from to --to), the\n"
-       "  effect's span only. CLIP is a file (.y4m read directly, other formats\n"
-       "  through ffmpeg; an image or a one-frame .y4m is a still, held as long as\n"
-       "  needed) or builtin:bars, builtin:zoneplate, builtin:gradient,\n"
-       "  builtin:checker, builtin:color=Y,Cb,Cr. OUT - is standard output.\n"
-       "  --set NAME=VALUE        a parameter (see vxhost info PLUGIN)\n"
-       "  --layout L              interlaced, progressive, fields or auto (default)\n"
-       "  --parity upper|lower    field parity for --layout fields\n"
-       "  --frames N              the effect's length (default: the shorter clip)\n"
-       "  --duration SECONDS      the same in seconds (2, 1.5s)\n"
-       "  --count N --index I     render only field (or frame) I of an N-long effect\n"
-       "  --lines 525|625         line standard (default: by the field's rows)\n"
-       "  --fast                  the plug-ins' fast render\n"
-       "  --size WxH --rate R     built-in clips and stills (default 720x576 at 25)\n"
-       "  --chroma TAG            output chroma: 420jpeg 420mpeg2 420paldv 420 422 444 mono\n"
-       "  --format NAME           output format: y4m or an ffmpeg format (default: by OUT's name)\n"
-       "  --audio keep|mix|none   the sound: kept (effects), crossfaded (transitions), or none\n"
-       "  --ignore-damage         render what ffmpeg can decode of a damaged file\n"
-       "  --quiet                 no progress bar\n"
-       "  --jobs N                workers rendering at once (default: one per processor)\n"
-       "  --field-timeout S       seconds a plug-in may take over one field (default 300)\n"},
-      {"demo", "vxhost demo [-o DIR] [--size WxH] [--rate R] [--jobs N] [--quiet]\n"
-               "  A reel of every plug-in, one second each, over built-in clips:\n"
-               "  DIR/demo.y4m, and with ffmpeg DIR/demo.mp4 and DIR/demo-sheet.png.\n"},
-      {"bench", "vxhost bench [PLUGIN...] [--size WxH] [--fields N] [--runs N] [--quality Q] [--fast]\n"
-                "             [--jobs N]\n"
-                "  Fields per second and milliseconds per field, median of several runs.\n"},
-  };
-  std::string text;
-  for (const auto& entry : Texts)
-    if (command.empty() || command == entry[0]) text += entry[1];
-  if (command.empty())
-    text = "usage: vxhost COMMAND [options]   (vxhost COMMAND --help for one command)\n" + text +
-           "Every command takes --plugin-path DIR[:DIR...] (default: lib/vxfx beside the\n"
-           "program's folder when installed, the build's plugins folder when built);\n"
-           "render, join and demo take --ffmpeg PROGRAM for formats other than .y4m.\n"
-           "Plug-ins run in worker processes; one that crashes, or takes longer than\n"
-           "--field-timeout S seconds (default 300) over a field or to load, fails\n"
-           "the command with one line naming it, or is listed as unusable.\n";
-  return text;
 }
 
 }  // namespace vxhost

@@ -39,12 +39,11 @@ struct Options {
   std::string quality;
 };
 
+struct Command;
+
 // Parses the arguments after the command name; unknown options and options
 // the command does not take are usage errors.
-Status parseOptions(const std::string& command, const std::vector<std::string>& arguments,
+Status parseOptions(const Command& command, const std::vector<std::string>& arguments,
                     Options& options);
-
-// The usage text of one command, or of all of them.
-std::string usageText(const std::string& command);
 
 }  // namespace vxhost

@@ -20,13 +20,13 @@ struct Clips {
 // rate and field order (rateFrom) unless the command line says otherwise;
 // with no moving file clip, the layout decides whether they are interlaced.
 ClipSettings builtinSettings(const RenderJob& job, const Clip* sizeFrom, const Clip* rateFrom) {
-  ClipSettings s = job.clip;
+  ClipSettings s = job.options->clip;
   Interlace order = rateFrom ? rateFrom->format().interlace : Interlace::Progressive;
-  if (sizeFrom && !job.sizeGiven) {
+  if (sizeFrom && !job.options->sizeGiven) {
     s.width = sizeFrom->format().width;
     s.height = sizeFrom->format().height;
   }
-  if (rateFrom && !job.rateGiven) s.rate = rateFrom->format().rate;
+  if (rateFrom && !job.options->rateGiven) s.rate = rateFrom->format().rate;
   switch (job.request.layout) {
     case Layout::Interlaced:
       s.interlace = order == Interlace::BottomFirst ? order : Interlace::TopFirst;
@@ -47,23 +47,23 @@ Status checkUsed(const RenderJob& job, const Clips& clips) {
       still = still || c->isStill();
       decoded = decoded || c->media();
     }
-  if (job.sizeGiven && !builtin)
+  if (job.options->sizeGiven && !builtin)
     return Status::usage("--size is for built-in clips, and both clips are files of their own size");
-  if (job.rateGiven && !builtin && !still)
+  if (job.options->rateGiven && !builtin && !still)
     return Status::usage("--rate is for built-in clips and stills; the clips keep their own rate");
-  if (job.clip.ignoreDamage && !decoded)
+  if (job.options->clip.ignoreDamage && !decoded)
     return Status::usage("--ignore-damage is for files ffmpeg decodes, and no clip is one");
   return Status();
 }
 
 Status openClips(const RenderJob& job, Clips& clips) {
   std::vector<std::string> files;
-  for (const std::string* clip : {&job.from, &job.to})
+  for (const std::string* clip : {&job.options->from, &job.options->to})
     if (!clip->empty() && !isBuiltinClip(*clip)) files.push_back(*clip);
-  VX_TRY(checkOutputPath(job.output, files));
+  VX_TRY(checkOutputPath(job.options->output, files));
 
-  if (!isBuiltinClip(job.from)) VX_TRY(openClip(job.from, job.clip, clips.from));
-  if (!job.to.empty() && !isBuiltinClip(job.to)) VX_TRY(openClip(job.to, job.clip, clips.to));
+  if (!isBuiltinClip(job.options->from)) VX_TRY(openClip(job.options->from, job.options->clip, clips.from));
+  if (!job.options->to.empty() && !isBuiltinClip(job.options->to)) VX_TRY(openClip(job.options->to, job.options->clip, clips.to));
   const Clip *sizeFrom = nullptr, *rateFrom = nullptr;
   for (const Clip* c : {clips.from.get(), clips.to.get()})
     if (c) {
@@ -71,10 +71,10 @@ Status openClips(const RenderJob& job, Clips& clips) {
       if (!rateFrom && !c->isStill()) rateFrom = c;
     }
   for (Clip* c : {clips.from.get(), clips.to.get()})
-    if (c && c->isStill()) c->setRate(rateFrom && !job.rateGiven ? rateFrom->format().rate : job.clip.rate);
+    if (c && c->isStill()) c->setRate(rateFrom && !job.options->rateGiven ? rateFrom->format().rate : job.options->clip.rate);
   ClipSettings builtins = builtinSettings(job, sizeFrom, rateFrom);
-  if (!clips.from) VX_TRY(openClip(job.from, builtins, clips.from));
-  if (!job.to.empty() && !clips.to) VX_TRY(openClip(job.to, builtins, clips.to));
+  if (!clips.from) VX_TRY(openClip(job.options->from, builtins, clips.from));
+  if (!job.options->to.empty() && !clips.to) VX_TRY(openClip(job.options->to, builtins, clips.to));
   clips.list[0] = clips.from.get();
   clips.list[1] = clips.to.get();
   return checkUsed(job, clips);
@@ -103,7 +103,7 @@ std::string soundOf(const Clip* clip) {
 Status planAudio(const RenderJob& job, const OutputSettings& settings, const Clips& clips, long firstPicture,
                  long fromFrames, long toFrames, long fadeAt, long fadeFrames, AudioPlan& plan) {
   AudioMode mode = clips.to ? AudioMode::Mix : AudioMode::Keep;
-  if (!job.audio.empty()) VX_TRY(parseAudioMode(job.audio, mode));
+  if (!job.options->audio.empty()) VX_TRY(parseAudioMode(job.options->audio, mode));
   if (mode == AudioMode::Mix && !clips.to)
     return Status::usage("--audio mix crossfades two clips; " + job.plugin->name() + " is an effect on one");
   plan = AudioPlan();
@@ -130,14 +130,14 @@ Status planAudio(const RenderJob& job, const OutputSettings& settings, const Cli
 
 OutputSettings outputSpec(const RenderJob& job, const RenderPlan& plan, const Clip& from, long pictures) {
   OutputSettings settings;
-  settings.path = job.output;
-  settings.container = job.container;
+  settings.path = job.options->output;
+  settings.container = job.options->container;
   settings.video = plan.output;
   settings.video.chroma = job.chroma ? job.chroma : chromaOf(from);
   settings.chromaGiven = job.chroma != nullptr;
   settings.depth = from.media() ? from.media()->depth() : 8;
   settings.pictures = pictures;
-  settings.ffmpeg = job.clip.ffmpeg;
+  settings.ffmpeg = job.options->clip.ffmpeg;
   return settings;
 }
 
@@ -192,8 +192,8 @@ Status renderJob(const RenderJob& job, const ProgressFunction& progress) {
   Clips clips;
   VX_TRY(openClips(job, clips));
   RenderRequest request = job.request;
-  if (!job.duration.empty())
-    VX_TRY(parseLength("--duration", job.duration, clips.from->format().rate, false, request.frames));
+  if (!job.options->duration.empty())
+    VX_TRY(parseLength("--duration", job.options->duration, clips.from->format().rate, false, request.frames));
 
   RenderPlan plan;
   VX_TRY(planRender(*job.plugin, request, *clips.from, clips.to.get(), plan));
@@ -203,7 +203,7 @@ Status renderJob(const RenderJob& job, const ProgressFunction& progress) {
   VX_TRY(planAudio(job, settings, clips, plan.firstPicture, plan.pictures, plan.pictures, 0, plan.pictures, audio));
   std::unique_ptr<VideoFileOutput> output;
   VX_TRY(openOutput(settings, audio, output));
-  Workers workers(*job.plugin, request.parameters, job.workers);
+  Workers workers(*job.plugin, request.parameters, job.options->workers);
   VX_TRY(renderClips(workers, plan, *clips.from, clips.to.get(), *output, progress));
   return output->commit();
 }
@@ -211,13 +211,13 @@ Status renderJob(const RenderJob& job, const ProgressFunction& progress) {
 Status joinJob(const RenderJob& job, const ProgressFunction& progress) {
   if (job.plugin->kind() != OperatorKind::Transition)
     return Status::usage("vxhost join needs a transition, and " + job.plugin->name() + " is an effect");
-  if (job.to.empty()) return Status::usage("vxhost join needs the clip it ends on: --to CLIP");
+  if (job.options->to.empty()) return Status::usage("vxhost join needs the clip it ends on: --to CLIP");
   Clips clips;
   VX_TRY(openClips(job, clips));
   const Rational& rate = clips.from->format().rate;
   long endless = lround(EndlessClipSeconds * rate.num / rate.den), overlap = 0;
-  if (!job.duration.empty()) VX_TRY(parseLength("--duration", job.duration, rate, false, endless));
-  VX_TRY(parseLength("--overlap", job.overlap, rate, true, overlap));
+  if (!job.options->duration.empty()) VX_TRY(parseLength("--duration", job.options->duration, rate, false, endless));
+  VX_TRY(parseLength("--overlap", job.options->overlap, rate, true, overlap));
   long lengths[2];
   for (int c = 0; c < 2; ++c) {
     VX_TRY(joinFrames(*clips.list[c], endless, lengths[c]));
@@ -244,7 +244,7 @@ Status joinJob(const RenderJob& job, const ProgressFunction& progress) {
   };
   VX_TRY(copyFrames(*clips.from, lengths[0] - overlap, *output, step));
   long before = done;
-  Workers workers(*job.plugin, request.parameters, job.workers);
+  Workers workers(*job.plugin, request.parameters, job.options->workers);
   VX_TRY(renderClips(workers, plan, *clips.from, clips.to.get(), *output, [&](long n, long) {
     done = before + n;
     if (progress) progress(done, total);

@@ -11,20 +11,14 @@
 
 namespace vxhost {
 
+// A render or join: the command line's options, and what they name worked
+// out against the plug-in.
 struct RenderJob {
   const Plugin* plugin = nullptr;
-  std::string from, to, output;   // to is empty for an effect
-  RenderRequest request;
-  ClipSettings clip;
-  bool sizeGiven = false;   // otherwise built-in clips take a file clip's size
-  bool rateGiven = false;   // and rate
+  const Options* options = nullptr;       // clips, output, settings as given
+  RenderRequest request;                  // options->request with the parameters' values
   const ChromaLayout* chroma = nullptr;   // output chroma; null: the --from clip's
-  std::string container;    // --format; empty: by the output's name
-  std::string audio;        // keep, mix or none; empty: keep for an effect, mix for a transition
-  std::string duration;     // render: the effect's length; join: how long an endless clip lasts
-  std::string overlap;      // join: the transition's length
   std::function<void(const std::string&)> note;   // one remark for stderr
-  WorkerLimits workers;
 };
 
 // The effect's span alone.
