@@ -15,7 +15,7 @@
 #include "shapes/plane.h"
 #include "shapes/shapeframe.h"
 #include "shapes/sphere.h"
-#include "src/conesurface.h"
+#include "shapes/cone.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "shapes/plane.h"
 #include "shapes/shapeframe.h"
 #include "shapes/sphere.h"
-#include "src/cylindersurface.h"
+#include "shapes/cylinder.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shapes/cone.h"
+#include "shapes/cylinder.h"
 #include "shapes/sphere.h"
-#include "src/conesurface.h"
-#include "src/cylindersurface.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // the axis is (−m.z·d.y, m.z·d.x)/A with A = d.x² + d.y², and the meeting
 // points lie sqrt(A − m.z²) along the projected direction on either side of
 // it, all scaled by A.
-#include "src/cylindersurface.h"
+#include "shapes/cylinder.h"
 
 void CylinderSurface::point(Vec4* out, float u, float v) {
   Turn around = turns_.of(u);

@@ -4,7 +4,7 @@
 // a = d.x² + d.y² − d.z²; its two roots are written below as points scaled
 // by a, so that only the sign of a, never a division, decides which side of
 // the apex a point lies on until the very end.
-#include "src/conesurface.h"
+#include "shapes/cone.h"
 
 void ConeSurface::point(Vec4* out, float u, float v) {
   float radius = 1.0f - v;
