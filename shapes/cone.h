@@ -5,7 +5,7 @@
 // around it.
 #pragma once
 
-#include "shapes/sphere.h"
+#include "shapes/quadric.h"
 
 class ConeSurface : public Surface {
  public:

@@ -4,7 +4,7 @@
 // around it.
 #pragma once
 
-#include "shapes/sphere.h"
+#include "shapes/quadric.h"
 
 class CylinderSurface : public Surface {
  public:

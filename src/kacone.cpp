@@ -12,10 +12,10 @@
 // width, and the cone used is half that high. A view more than 2π times as
 // wide as high has no such cone; there the flattest cone, MinConeHeight, is
 // used instead, so that the picture still wraps a solid with a side to show.
+#include "shapes/cone.h"
 #include "shapes/plane.h"
 #include "shapes/shapeframe.h"
-#include "shapes/sphere.h"
-#include "shapes/cone.h"
+#include "shapes/wrap.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // time it closes into a full cylinder, its seam opposite the picture's
 // centre. The cylinder turns about its axis throughout, the camera following
 // the picture's centre, and shrinks towards a corner.
+#include "shapes/cylinder.h"
 #include "shapes/plane.h"
 #include "shapes/shapeframe.h"
-#include "shapes/sphere.h"
-#include "shapes/cylinder.h"
+#include "shapes/wrap.h"
 
 namespace {
 

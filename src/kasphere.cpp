@@ -7,6 +7,7 @@
 #include "shapes/plane.h"
 #include "shapes/shapeframe.h"
 #include "shapes/sphere.h"
+#include "shapes/wrap.h"
 
 namespace {
 

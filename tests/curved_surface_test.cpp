@@ -12,6 +12,7 @@
 #include "shapes/cone.h"
 #include "shapes/cylinder.h"
 #include "shapes/sphere.h"
+#include "shapes/wrap.h"
 
 namespace {
 

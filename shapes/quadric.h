@@ -1,0 +1,80 @@
+// What the curved surfaces share, all of them quadrics of revolution about
+// their own z axis (sphere, cylinder, cone): the line in Plücker form that
+// their intersections start from, and the turns round the axis that their
+// points and tangent planes are made of.
+#pragma once
+
+#include "engine/scene.h"
+#include "runtime/services.h"
+
+// A line through two homogeneous points in Plücker form: direction d and
+// moment m about the origin of surface coordinates. With p = (P, 1)·s and
+// q = (Q, 1)·t, d = s·t·(Q − P) and m = s·t·(Q × P), so both carry the same
+// factor, of either sign. Extended precision, because the eye q may be
+// thousands of units away from a surface of radius 1. Shared by the quadric
+// surfaces (sphere, cylinder, cone).
+struct PluckerLine {
+  long double d[3];
+  long double m[3];
+};
+
+inline PluckerLine pluckerLine(const Vec4* p, const Vec4* q) {
+  long double pw = p->w, qw = q->w;
+  return PluckerLine{{pw * q->x - qw * p->x, pw * q->y - qw * p->y, pw * q->z - qw * p->z},
+                     {(long double)q->y * p->z - (long double)q->z * p->y,
+                      (long double)q->z * p->x - (long double)q->x * p->z,
+                      (long double)q->x * p->y - (long double)q->y * p->x}};
+}
+
+// Cosine and sine of one angle from a single tangent of its half:
+// with t = tan(angle/2), cos = (1 − t²)/(1 + t²) and sin = 2t/(1 + t²).
+// Points and tangent planes are asked for at every grid vertex, and in the
+// 32-bit library one tangent costs less than a sine and a cosine. Good to
+// double rounding for angles within (−2π, 2π), odd multiples of π included:
+// there t is huge but finite, and the result still comes out as (−1, 0).
+struct Turn {
+  double cos, sin;
+};
+
+inline Turn turnOf(double angle) {
+  double t = vxTan(0.5 * angle);
+  double t2 = t * t;
+  return Turn{(1 - t2) / (1 + t2), 2 * t / (1 + t2)};
+}
+
+// turnOf with a memory: the render loop asks for the same few hundred grid
+// angles over and over (every row repeats the columns' angles, every vertex
+// of a row its row's angle, shading the vertex's own), and a tangent costs
+// more than the look-up. The angles are floats, so the float's bits pick
+// the slot. Each surface keeps its own, so nothing is shared between
+// renders.
+class TurnMemo {
+ public:
+  TurnMemo() {
+    for (Entry& e : entries_) e.angle = -__builtin_inff();   // no grid angle is -inf
+  }
+  Turn of(float angle) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &angle, sizeof bits);
+    Entry& e = entries_[(bits * 2654435761u) >> (32 - SlotBits)];
+    if (!(e.angle == angle)) {
+      e.angle = angle;
+      e.turn = turnOf(angle);
+    }
+    return e.turn;
+  }
+
+ private:
+  static const int SlotBits = 11;
+  struct Entry {
+    float angle;
+    Turn turn;
+  };
+  Entry entries_[1 << SlotBits];
+};
+
+// atan2(y, x), and 0 on the axis where the angle is undefined.
+inline float angleAround(long double y, long double x) {
+  if (x == 0 && y == 0) return 0.0f;
+  return (float)vxAtan2((double)y, (double)x);
+}
