@@ -3,6 +3,7 @@
 #include "engine/scene.h"
 
 #include "engine/render.h"
+#include "runtime/minmax.h"
 #include "runtime/services.h"
 
 namespace {
@@ -12,15 +13,11 @@ inline double toTexel(double p, double origin, double scale, double centre) {
   return (p - origin) * scale + centre;
 }
 
-inline double lesser(double a, double b) { return a < b ? a : b; }
-inline double greater(double a, double b) { return a > b ? a : b; }
-inline double magnitude(double a) { return a < 0 ? -a : a; }
-
 // The grid lines covering the texel extent [a, b] (either order), kept
 // within the picture's size.
 void gridBounds(double a, double b, int size, int* first, int* last) {
-  int lo = (int)vxFloor(lesser(a, b));
-  int hi = (int)vxCeil(greater(a, b));
+  int lo = (int)vxFloor(smaller(a, b));
+  int hi = (int)vxCeil(larger(a, b));
   *first = lo < 0 ? 0 : lo;
   *last = hi > size ? size : hi;
 }

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "engine/scene.h"
-
-inline float magnitude(float a) { return a < 0 ? -a : a; }
+#include "runtime/minmax.h"
 
 // Spans of a painted region on one parameter line are cut to the surface's
 // parameter rectangle.

@@ -1,6 +1,7 @@
 #include "shapes/hinge.h"
 
 #include "runtime/services.h"
+#include "shapes/curves.h"
 #include "shapes/geometry.h"
 
 namespace {
@@ -69,8 +70,7 @@ namespace {
 
 constexpr double StripsAcross = 4.0;          // the flat picture is four strips wide
 constexpr double MaxLean = 1.0471975803375244;   // π/3 as a float
-constexpr double SinMaxLean = 0.86602540378443865;   // √0.75 = sin(π/3)
-constexpr float CameraRise = (float)(Pi / 12);   // pitch at ramp 1
+constexpr double SinMaxLean = SqrtThreeQuarters;   // sin(π/3)
 constexpr float BoxBand = 0.71f;              // half height of the camera box, see stripCamera
 
 }  // namespace
@@ -98,8 +98,8 @@ void fillStripFace(Surface* face, const TransitionFrame& frame, HingeAxis axis, 
 void stripCamera(const TransitionFrame& frame, HingeAxis axis, const CornerPath& path,
                  CameraInputs* inputs) {
   float w = frame.viewWidth, h = frame.viewHeight;
-  inputs->yaw = path.spinSign * (float)-vxAtan(0.25 * frame.ramp * w / frame.focal);
-  inputs->pitch = CameraRise * frame.ramp;
+  inputs->yaw = path.spinSign * rampYawDouble(frame);
+  inputs->pitch = FinalPitch * frame.ramp;
   for (int k = 0; k < 3; ++k) inputs->centre[k] = 0.0f;
   // The box only places the near and far planes along the view. In depth
   // it spans ±halfHeight (upright strips) or ±2 (level strips); in x the
@@ -126,7 +126,7 @@ LeaningStrips leaningStrips(const TransitionFrame& frame, const ShapeParameters&
   // sin lean = 1/(2·faceHeight) = rho·facesPerStrip/2.
   float rho = 0.25f * frame.viewWidth / frame.viewHeight;
   s.lean = rho < SinMaxLean ? (float)vxAsin(0.5 * facesPerStrip * rho) : (float)MaxLean;
-  s.spinAngle = (float)(2.0 * Pi * frame.progress * parameters.spin * path.spinSign);
+  s.spinAngle = path.spinSign * turnSoFarDouble(frame.progress, parameters.spin);
   s.taper = (float)(vxTan(0.5 * s.fold) * vxSin(s.lean) * faceHeight);
   return s;
 }

@@ -30,7 +30,7 @@ enum : int { HingedStripCount = 4 };
 // Depth of the line the folded solids spin and roll about: across = 0,
 // z = -SpinAxisDepth. It lies a little behind the centre of the closed ring
 // (z = -√2/2), so a closed solid swings slightly as it turns.
-constexpr double SpinAxisDepth = 0.86602540378443865;   // √0.75
+constexpr double SpinAxisDepth = SqrtThreeQuarters;
 
 // out = the turn by angle (radians) about the line through (pivotAcross,
 // pivotZ) along the hinge direction. A positive angle carries +across

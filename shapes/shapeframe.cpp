@@ -2,6 +2,8 @@
 // corner path and the camera placement.
 #include "shapes/shapeframe.h"
 
+#include "runtime/minmax.h"
+
 namespace {
 
 constexpr float FocalPerWidth = 10.0f;     // focal length in frame widths
@@ -48,8 +50,6 @@ VideoPixel* activeArea(const OpImage* image) {
   return (VideoPixel*)(image->pixels + (image->y * image->stride + image->x));
 }
 
-int smaller(int a, int b) { return a < b ? a : b; }
-
 // --- Half-size texture ---
 
 // Halves the source field into a new image and makes that the texture; when
@@ -63,8 +63,8 @@ OpImage* makeHalfTexture(TransitionFrame* t, OpImage* view) {
 
   const OpImage* source = t->sourceField;
   *view = *half;
-  view->width = (int16_t)smaller(smaller(half->width, halfWidth), (source->width + 1) / 2);
-  view->height = (int16_t)smaller(smaller(half->height, halfHeight), (source->height + 1) / 2);
+  view->width = (int16_t)smaller<int>(smaller<int>(half->width, halfWidth), (source->width + 1) / 2);
+  view->height = (int16_t)smaller<int>(smaller<int>(half->height, halfHeight), (source->height + 1) / 2);
   halveImage(activeArea(view), view->stride * 4, view->width, view->height,
              activeArea(source), source->stride * 4, source->width, source->height);
   t->texture = view;
@@ -94,10 +94,6 @@ CornerPath cornerPath(int direction, float progress) {
 }
 
 // --- Camera placement ---
-
-float rampYaw(const TransitionFrame& frame) {
-  return -(float)vxAtan(0.25f * frame.ramp * frame.viewWidth / frame.focal);
-}
 
 void placeCamera(Camera* camera, const TransitionFrame& frame, const CameraInputs& in) {
   // Camera axes: yaw about y, then pitch about the camera's x axis.

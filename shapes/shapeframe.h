@@ -22,13 +22,18 @@
 //     return shapeRender<ConeBuilder, module>(request, *values);
 //   }
 //
-// Surface and domain classes that several transitions share live in shapes/
-// (PlaneSurface and the panel domains in plane.h, CapSurface and DiscDomain
-// in cap.h).
+// Every surface lives in shapes/, one file pair per surface or domain
+// family: PlaneSurface and the panel domains in plane.h, CapSurface and
+// DiscDomain in cap.h, SphereSurface, CylinderSurface and ConeSurface in
+// sphere.h, cylinder.h and cone.h (their shared quadric maths in quadric.h,
+// the picture wrapping of the curved solids in wrap.h), the hinged strips in
+// hinge.h and their tapered domains in taper.h. The shared angles and camera
+// curves are in curves.h.
 #pragma once
 
 #include "engine/engine.h"
 #include "runtime/operator.h"
+#include "shapes/curves.h"
 #include "shapes/shapelogs.h"
 
 
@@ -126,11 +131,6 @@ struct CameraInputs {
   float centre[3];             // world point the camera looks at
   float boxLow[3], boxHigh[3]; // world box around everything that can be seen
 };
-
-// The yaw most transitions give the camera as the ramp rises, radians:
-// -atan(ramp/40) for the view's width and focal length (a transition may
-// apply its spinSign to it).
-float rampYaw(const TransitionFrame& frame);
 
 // Fills the camera (position, axes, size, view, near and far planes, light)
 // so that inputs.centre appears at the anchor. Call setupCamera afterwards.

@@ -21,12 +21,6 @@ void standUpright(Mat4* placement, float turn, float stretch, float lift);
 void wrapPicture(Surface* surface, SurfaceDomain* domain, const TransitionFrame& frame,
                  double uHalf, double vMiddle, double vHalf);
 
-// Radians turned after progress of a transition that makes `turns` whole
-// turns in all.
-inline float turnSoFar(float progress, int turns) {
-  return (float)(2 * Pi) * progress * (float)turns;
-}
-
 // The camera looks at the point at distance radius from the vertical axis
 // that a turn has carried round from facing the camera (+z).
 void followTurnedPoint(CameraInputs* inputs, float radius, float turn);

@@ -25,8 +25,6 @@ VX_SHAPE_CONTROLS(controls, 0x0B);
 
 const ShapeModule module = {ConeLog, WithDirection};
 
-constexpr float YawPerWidth = 0.25f;   // yaw's tangent, in view widths per focal length, at ramp 1
-constexpr float FinalPitch = (float)(Pi / 12);
 // The least hc: a cone an eighth as high as its base radius, seen at first
 // from about 83° above the horizon.
 constexpr float MinConeHeight = 0.25f;
@@ -54,7 +52,7 @@ class ConeBuilder : public ShapeBuilder {
     // the band, πr wide at mid-height and r·slant long, keeps about the
     // view's size.
     float startPitch = (float)vxAtan(1 / (0.5f * fullHeight));
-    inputs->yaw = -(float)vxAtan(YawPerWidth * r * frame.viewWidth / frame.focal);
+    inputs->yaw = rampYaw(frame);
     inputs->pitch = (1 - r) * startPitch + r * FinalPitch;
     float slantPerHeight = (float)vxSqrt(1 + 4 / (fullHeight * fullHeight));
     inputs->sizeFactor = (float)vxSqrt(slantPerHeight * halfAngle * bandHeight /

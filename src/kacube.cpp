@@ -21,7 +21,6 @@ const ShapeModule module = {CubeLog, WithDirection};
 // above and below it.
 enum : int { Columns = 5, Panels = 3 * Columns };
 constexpr float FoldAngle = (float)(Pi / 2);    // the fold at ramp 1 closes the cube
-constexpr float PitchAtRamp1 = (float)(Pi / 12);
 constexpr float BoxHalf[3] = {2, 1, 1.5f};      // world box around the net in every state
 
 enum Row { Strip, UpperFlaps, LowerFlaps };
@@ -41,11 +40,11 @@ class CubeBuilder : public ShapeBuilder {
                    const CornerPath& path, CameraInputs* in) override {
     float r = f.ramp;
     fold = FoldAngle * r;
-    turn = path.spinSign * (float)(2 * Pi) * f.progress * (float)parameters.spin;
+    turn = path.spinSign * turnSoFar(f.progress, parameters.spin);
     setPictureExtent(f);
 
     in->yaw = rampYaw(f);
-    in->pitch = (1 - r) * startPitch(f) + r * PitchAtRamp1;
+    in->pitch = (1 - r) * startPitch(f) + r * FinalPitch;
     in->sizeFactor = (float)vxSqrt(pictureWidth / f.viewWidth * (pictureHeight / f.viewHeight));
     for (int k = 0; k < 3; ++k) {
       in->centre[k] = k == 2 ? 0.5f : 0;   // the middle of the front face before it turns

@@ -17,8 +17,6 @@ VX_SHAPE_CONTROLS(controls, 0x1B);
 
 const ShapeModule module = {CylinderLog, WithDirection};
 
-constexpr float YawPerWidth = 0.25f;   // yaw's tangent, in view widths per focal length, at ramp 1
-constexpr float FinalPitch = (float)(Pi / 12);
 
 class CylinderBuilder : public ShapeBuilder {
  public:
@@ -32,7 +30,7 @@ class CylinderBuilder : public ShapeBuilder {
     heightScale = (float)Pi * frame.viewHeight / frame.viewWidth;
 
     // The camera distance follows the picture's arc, 2·halfAngle wide.
-    inputs->yaw = -(float)vxAtan(YawPerWidth * r * frame.viewWidth / frame.focal);
+    inputs->yaw = rampYaw(frame);
     inputs->pitch = FinalPitch * r;
     inputs->sizeFactor = (float)(2 * Pi) * r / frame.viewWidth;
     followTurnedPoint(inputs, 1, turn);

@@ -19,7 +19,6 @@ const ShapeModule module = {EllipsoidLog, WithDirection};
 // Half-height of the egg over its equatorial radius. Near the equator one
 // radian of latitude is this many units high and one of longitude 1 wide.
 constexpr float Elongation = 1.921f;
-constexpr float HalfTurn = (float)Pi;
 
 class EllipsoidBuilder : public ShapeBuilder {
  public:
@@ -28,7 +27,7 @@ class EllipsoidBuilder : public ShapeBuilder {
     // The patch keeps the picture's proportions while small; the r² term
     // widens it to the whole circumference (half-width π) at ramp 1.
     float r = frame.ramp;
-    halfHeight = (float)(Pi / 2) * r;
+    halfHeight = QuarterTurn * r;
     halfWidth = (1 - r) * Elongation * halfHeight * frame.viewWidth / frame.viewHeight +
                 (float)Pi * r * r;
     if (halfWidth > HalfTurn) halfWidth = HalfTurn;

@@ -2,6 +2,7 @@
 // that tests can build its scene as the frame does.
 #pragma once
 
+#include "shapes/curves.h"
 #include "shapes/hinge.h"
 #include "shapes/plane.h"
 #include "shapes/shapeframe.h"
@@ -13,7 +14,7 @@ class RectTubeBuilder : public ShapeBuilder {
                    const CornerPath& path, CameraInputs* inputs) override {
     fold = stripFold(frame);
     // The roll keeps its sense whatever the direction; the turn follows it.
-    roll = (float)(2.0 * Pi * frame.progress * parameters.spin);
+    roll = turnSoFarDouble(frame.progress, parameters.spin);
     turn = path.spinSign * MaxTurn * frame.ramp;
     stripCamera(frame, HingesLevel, path, inputs);
   }

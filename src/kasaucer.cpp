@@ -18,7 +18,6 @@ const ShapeModule module = {SaucerLog, WithDirection};
 
 constexpr float OpenAngle = (float)(Pi / 6);    // half-angle of each cap, fully open
 constexpr float TiltAngle = (float)(Pi / 2);    // the saucer lies flat
-constexpr float PitchAtRamp1 = (float)(Pi / 12);
 
 class SaucerBuilder : public ShapeBuilder {
  public:
@@ -39,7 +38,7 @@ class SaucerBuilder : public ShapeBuilder {
     // Seen from a little above and aside once tipped; the rim spans the
     // view's diagonal at the start.
     in->yaw = rampYaw(f);
-    in->pitch = PitchAtRamp1 * r;
+    in->pitch = FinalPitch * r;
     in->sizeFactor = 2 * enlargement / ((float)vxCos(alpha) * diagonal);
     for (int k = 0; k < 3; ++k) {
       in->centre[k] = 0;

@@ -17,7 +17,6 @@ VX_SHAPE_CONTROLS(controls, 0x75);
 
 const ShapeModule module = {SphereLog, WithDirection};
 
-constexpr float HalfTurn = (float)Pi;   // the widest the patch gets: all the way round
 
 class SphereBuilder : public ShapeBuilder {
  public:
@@ -25,7 +24,7 @@ class SphereBuilder : public ShapeBuilder {
                    const CornerPath& path, CameraInputs* inputs) override {
     // Half the patch's height in latitude and half its width in longitude,
     // in the view's proportions until the width reaches all the way round.
-    halfHeight = (float)(Pi / 2) * frame.ramp;
+    halfHeight = QuarterTurn * frame.ramp;
     halfWidth = halfHeight * frame.viewWidth / frame.viewHeight;
     if (halfWidth > HalfTurn) halfWidth = HalfTurn;
     turn = path.spinSign * turnSoFar(frame.progress, parameters.spin);

@@ -5,6 +5,7 @@
 // about a vertical axis, the right-hand pair one way and the left-hand pair
 // the other. There is no corner path: the camera stays square-on to the
 // middle of the frame.
+#include "runtime/minmax.h"
 #include "shapes/plane.h"
 #include "shapes/shapeframe.h"
 #include "shapes/sphere.h"
@@ -26,10 +27,6 @@ enum : int {
   LowerBit = 2,   // of the sphere index: a lower sphere
 };
 
-constexpr float QuarterTurn = (float)(Pi / 2);
-constexpr float HalfTurn = (float)Pi;
-
-float smaller(float a, float b) { return a < b ? a : b; }
 
 class FourSpheresBuilder : public ShapeBuilder {
  public:
