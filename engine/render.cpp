@@ -59,7 +59,7 @@ bool hides(Surface* t, bool isTested, const Vec4* p, float u, float v, float dep
   const float* m = t->fromScreen.m;
   Vec4 eye = {m[2], m[6], m[10], m[14]};
   float hits[2 * MaxHits];
-  int n = t->intersect(hits, p, &eye);
+  int n = isTested ? t->intersectFrom(hits, OwnPoint{p, u, v, t->selfWindow}, &eye) : t->intersect(hits, p, &eye);
   for (int k = 0; k < n; ++k) {
     float hu = hits[2 * k], hv = hits[2 * k + 1];
     if (isTested && isSelfHit(t, hu - u, hv - v)) continue;

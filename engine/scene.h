@@ -40,6 +40,15 @@ struct Camera {
   Mat4 screenInverse;
 };
 
+// A point of a surface whose line of sight is tested against that surface:
+// p = point(u, v), and the window of parameter offsets (−u, +u, −v, +v)
+// inside which a hit counts as p itself.
+struct OwnPoint {
+  const Vec4* p;
+  float u, v;
+  const float* window;
+};
+
 // A parametric surface. Derived classes override all three operations; the
 // class has no virtual destructor and objects are never deleted through it.
 class Surface {
@@ -55,6 +64,13 @@ class Surface {
   // hits[2k] = u, hits[2k+1] = v for k < n; returns n, 0 to 4. Pairs outside
   // the parameter rectangle or the domain may be returned.
   virtual int intersect(float* hits, const Vec4* p, const Vec4* q) = 0;
+  // intersect for a line of sight from this surface's own point
+  // own.p = point(own.u, own.v): the hits that are that point itself, and
+  // that the caller would drop as lying inside own.window, may be left out,
+  // which saves computing their parameters. The default leaves none out.
+  virtual int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) {
+    return intersect(hits, own.p, q);
+  }
 
   // Filled by the driver.
   Surface* next = nullptr;            // list link, set by addSurface

@@ -17,7 +17,14 @@ void ConeSurface::tangentPlane(Vec4* out, float u, float) {
   *out = Vec4{(float)around.cos, (float)around.sin, 1.0f, -1.0f};
 }
 
-int ConeSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
+int ConeSurface::intersect(float* hits, const Vec4* p, const Vec4* q) { return meet(hits, p, q, nullptr); }
+
+int ConeSurface::intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) {
+  return meet(hits, own.p, q, &own);
+}
+
+// intersect, leaving out the tested point's own hit when own is given.
+int ConeSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) {
   // Direction and moment of the line, and the moment about the apex
   PluckerLine line = pluckerLine(p, q);
   const long double* d = line.d;
@@ -58,9 +65,11 @@ int ConeSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
 
   // Beyond the apex the radius 1 − v is negative, which turns the angle of
   // the parameters half a turn from the angle of the point.
+  OwnHits itself(own);
   int n = 0;
   for (int i = 0; i < 2; ++i) {
     if (!taken[i]) continue;
+    if (itself.has(x[i], y[i], a - z[i], a)) continue;
     if (z[i] < 0) {
       x[i] = -x[i];
       y[i] = -y[i];

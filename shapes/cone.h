@@ -19,7 +19,9 @@ class ConeSurface : public Surface {
   // meeting point with v >= 0 is reported, the upper nappe's (v > 1)
   // included. A line parallel to a generator gives none.
   int intersect(float* hits, const Vec4* p, const Vec4* q) override;
+  int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) override;
 
  private:
+  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own);
   TurnMemo turns_;
 };

@@ -16,7 +16,14 @@ void CylinderSurface::tangentPlane(Vec4* out, float u, float) {
   *out = Vec4{(float)around.cos, (float)around.sin, 0.0f, -1.0f};
 }
 
-int CylinderSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
+int CylinderSurface::intersect(float* hits, const Vec4* p, const Vec4* q) { return meet(hits, p, q, nullptr); }
+
+int CylinderSurface::intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) {
+  return meet(hits, own.p, q, &own);
+}
+
+// intersect, leaving out the tested point's own hit when own is given.
+int CylinderSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) {
   // Direction and moment of the line
   PluckerLine line = pluckerLine(p, q);
   const long double* d = line.d;
@@ -36,9 +43,11 @@ int CylinderSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
   long double y[2] = {m[2] * d[0] + r * d[1], m[2] * d[0] - r * d[1]};
 
   // Each root stands on its own: one out of range does not drop the other
+  OwnHits itself(own);
   int n = 0;
   for (int k = 0; k < 2; ++k) {
     if (z[k] > a || -z[k] > a) continue;
+    if (itself.has(x[k], y[k], z[k], a)) continue;
     hits[2 * n] = angleAround(y[k], x[k]);
     hits[2 * n + 1] = (float)(z[k] / a);
     ++n;

@@ -15,7 +15,9 @@ class CylinderSurface : public Surface {
   // pairs. A line parallel to the axis, or farther than 1 from it, meets
   // nothing; a line touching the cylinder gives two equal pairs.
   int intersect(float* hits, const Vec4* p, const Vec4* q) override;
+  int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) override;
 
  private:
+  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own);
   TurnMemo turns_;
 };

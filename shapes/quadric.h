@@ -73,6 +73,43 @@ class TurnMemo {
   Entry entries_[1 << SlotBits];
 };
 
+// The hits of a line of sight from a surface's own point that are that
+// point itself, so plainly that their parameters, once computed, would land
+// inside the window: the caller would drop them, so they need not be
+// computed. On the quadrics u is the angle about the z axis, which moves by
+// at most gap / r for a point at distance r from the axis, and v is the
+// latitude (moving by at most gap / r too) or the height (at most gap). The
+// reach below takes that four times over, adds 1e-6 for the rounding of the
+// point, the functions and the floats, asks for half the window, and keeps
+// u clear of ±π, where the angle wraps.
+class OwnHits {
+ public:
+  explicit OwnHits(const OwnPoint* own) {
+    if (!own) return;
+    const float* w = own->window;
+    double half = 0.5 * (double)(-w[0] < w[1] ? -w[0] : w[1]);
+    double vHalf = 0.5 * (double)(-w[2] < w[3] ? -w[2] : w[3]);
+    if (vHalf < half) half = vHalf;
+    const Vec4& p = *own->p;
+    double r = vxSqrt((double)p.x * p.x + (double)p.y * p.y);
+    double rounding = 1e-6 * (1 + __builtin_fabs(own->u) + __builtin_fabs(own->v));
+    double reach = (half - rounding) * (r < 1 ? r : 1) / 4 - 1e-6;
+    if (p.w != 1.0f || !(reach > 0) || !(__builtin_fabs(own->u) + half < 3.1415)) return;
+    point_ = &p;
+    reachSquared_ = reach * reach;
+  }
+  // Whether the hit (x, y, z) / scale, scale > 0, is the point itself.
+  bool has(long double x, long double y, long double z, long double scale) const {
+    if (!point_) return false;
+    long double dx = x - point_->x * scale, dy = y - point_->y * scale, dz = z - point_->z * scale;
+    return dx * dx + dy * dy + dz * dz < reachSquared_ * scale * scale;
+  }
+
+ private:
+  const Vec4* point_ = nullptr;
+  double reachSquared_ = 0;
+};
+
 // atan2(y, x), and 0 on the axis where the angle is undefined.
 inline float angleAround(long double y, long double x) {
   if (x == 0 && y == 0) return 0.0f;

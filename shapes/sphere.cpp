@@ -19,7 +19,14 @@ void SphereSurface::tangentPlane(Vec4* out, float u, float v) {
   out->w = -1.0f;
 }
 
-int SphereSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
+int SphereSurface::intersect(float* hits, const Vec4* p, const Vec4* q) { return meet(hits, p, q, nullptr); }
+
+int SphereSurface::intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) {
+  return meet(hits, own.p, q, &own);
+}
+
+// intersect, leaving out the tested point's own hit when own is given.
+int SphereSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) {
   // Direction and moment of the line
   PluckerLine line = pluckerLine(p, q);
   const long double* d = line.d;
@@ -40,9 +47,14 @@ int SphereSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
 
   // Rounding can carry a point just past a pole; such a line is dropped
   if (a[2] > dd || -a[2] > dd || b[2] > dd || -b[2] > dd) return 0;
-  hits[0] = angleAround(a[1], a[0]);
-  hits[1] = (float)vxAsin((double)(a[2] / dd));
-  hits[2] = angleAround(b[1], b[0]);
-  hits[3] = (float)vxAsin((double)(b[2] / dd));
-  return 2;
+  const long double* points[2] = {a, b};
+  OwnHits itself(own);
+  int n = 0;
+  for (const long double* h : points) {
+    if (itself.has(h[0], h[1], h[2], dd)) continue;
+    hits[2 * n] = angleAround(h[1], h[0]);
+    hits[2 * n + 1] = (float)vxAsin((double)(h[2] / dd));
+    ++n;
+  }
+  return n;
 }

@@ -14,7 +14,9 @@ class SphereSurface : public Surface {
   // Both points where the line meets the sphere, or none when it misses.
   // A line that only touches the sphere gives two equal pairs.
   int intersect(float* hits, const Vec4* p, const Vec4* q) override;
+  int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) override;
 
  private:
+  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own);
   TurnMemo turns_;
 };

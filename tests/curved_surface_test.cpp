@@ -225,3 +225,58 @@ TEST(CurvedSurfaceTurn, MatchesCosineAndSine) {
 }
 
 }  // namespace
+
+// A line of sight from a surface's own point may leave out the hits that
+// are that point, but only those the grid walk would drop as lying inside
+// the window: otherwise the hits are intersect's, in its order. Points all
+// over each surface (the angle's wrap at ±π, the poles, the apex and
+// beyond it included), eyes near and far, grazing lines, windows of every
+// size.
+TEST(CurvedSurfaceLines, OwnPointIsLeftOutOnlyInsideItsWindow) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (const CurvedCase& c : curvedCases) {
+    SCOPED_TRACE(c.name);
+    Surface* surface = c.make();
+    float vLow = c.vLow - 0.2f, vHigh = c.vHigh + 0.2f;
+    if (surface == makeSphere()) vLow = -P / 2, vHigh = P / 2;
+    int leftOut = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+      float u = P * (2 * unit(random) - 1);
+      if (trial % 8 == 0) u = (trial % 16 == 0 ? 1 : -1) * (P - 1e-3f * unit(random));
+      float v = vLow + (vHigh - vLow) * unit(random);
+      Vec4 p;
+      surface->point(&p, u, v);
+      float window[4];
+      float size = powf(10.0f, -6 + 6 * unit(random));
+      window[0] = -size, window[1] = size, window[2] = -size * 2, window[3] = size * 2;
+      // An eye far or near, or on a line that grazes the surface at p.
+      float distance = powf(10.0f, 0.3f + 3.5f * unit(random));
+      Vec4 q{p.x + distance * (2 * unit(random) - 1), p.y + distance * (2 * unit(random) - 1),
+             p.z + distance * (2 * unit(random) - 1), 1};
+      if (trial % 5 == 0) {
+        Vec4 a, b;
+        surface->point(&a, u - 1e-3f, v);
+        surface->point(&b, u + 1e-3f, v);
+        q = Vec4{p.x + 500 * (b.x - a.x), p.y + 500 * (b.y - a.y), p.z + 500 * (b.z - a.z), 1};
+      }
+      float all[8], from[8];
+      int n = surface->intersect(all, &p, &q);
+      int m = surface->intersectFrom(from, OwnPoint{&p, u, v, window}, &q);
+      int k = 0;
+      for (int j = 0; j < n; ++j) {
+        if (k < m && from[2 * k] == all[2 * j] && from[2 * k + 1] == all[2 * j + 1]) {
+          ++k;
+          continue;
+        }
+        float du = all[2 * j] - u, dv = all[2 * j + 1] - v;
+        EXPECT_TRUE(window[0] < du && du < window[1] && window[2] < dv && dv < window[3])
+            << "left out (" << all[2 * j] << ", " << all[2 * j + 1] << ") for (" << u << ", " << v
+            << ")";
+        ++leftOut;
+      }
+      EXPECT_EQ(k, m) << "(" << u << ", " << v << ")";
+    }
+    EXPECT_GT(leftOut, 5000);   // most lines leave the point itself out
+  }
+}
