@@ -4,6 +4,7 @@
 
 #include "engine/fixed.h"
 #include "engine/frame.h"
+#include "engine/picture.h"
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/shade.h"

@@ -4,8 +4,8 @@
 // Every fragment arrives as a polygon in 24.8 fixed point with one colour.
 // The accumulator slices it along pixel boundaries, first into columns, then
 // each column into rows, and adds the exact area inside each pixel to the
-// coverage plane and colour times area to the colour planes. Compositing then
-// blends the frame over the output picture.
+// coverage plane and colour times area to the colour planes. Compositing
+// (picture.h) then blends the frame over the output picture.
 #pragma once
 
 #include "runtime/colour.h"
@@ -51,10 +51,3 @@ void release(RenderFrame* frame);
 // Adds poly's exact coverage with frame->fill; poly is modified. Pixels
 // outside the frame are dropped.
 void accumulatePolygon(FixedPolygon* poly, RenderFrame* frame);
-// Blends the frame over the picture whose top-left pixel is dst.
-void composite(RenderFrame* frame, VideoPixel* dst, int dstStrideBytes);
-// 2:1 reduction in linear light; dstWidth <= (srcWidth + 1)/2 and
-// dstHeight <= (srcHeight + 1)/2.
-void halveImage(VideoPixel* dst, int dstStrideBytes, int dstWidth, int dstHeight,
-                const VideoPixel* src, int srcStrideBytes, int srcWidth,
-                int srcHeight);

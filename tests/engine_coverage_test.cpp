@@ -8,6 +8,7 @@
 
 #include "engine/fixed.h"
 #include "engine/frame.h"
+#include "engine/picture.h"
 #include "tests/engine_testscene.h"
 
 namespace {

@@ -1,0 +1,82 @@
+// The frame's colour over the output picture, and the half-size picture of
+// the fast render, both in linear light.
+#include "engine/picture.h"
+
+#include <stdint.h>
+
+#include "engine/frame.h"
+
+void composite(RenderFrame* frame, VideoPixel* dst, int dstStrideBytes) {
+  for (int r = 0; r < frame->height; ++r) {
+    VideoPixel* out = (VideoPixel*)((char*)dst + (intptr_t)r * dstStrideBytes);
+    int base = r * frame->width;
+    for (int c = 0; c < frame->width; ++c) {
+      float w = frame->coverage[base + c];
+      if (w <= 0.0f) continue;
+      LinearRgb colour;
+      if (w >= 1.0f) {
+        colour.red = frame->red[base + c] / w;
+        colour.green = frame->green[base + c] / w;
+        colour.blue = frame->blue[base + c] / w;
+      } else {
+        LinearRgb behind;
+        VideoToLinear(&behind, &out[c]);
+        float rest = 1.0f - w;
+        colour.red = frame->red[base + c] + rest * behind.red;
+        colour.green = frame->green[base + c] + rest * behind.green;
+        colour.blue = frame->blue[base + c] + rest * behind.blue;
+      }
+      LinearToVideo(&out[c], &colour);
+    }
+  }
+}
+
+namespace {
+
+inline const VideoPixel* pixelAt(const VideoPixel* image, int strideBytes, int row,
+                                 int column) {
+  return (const VideoPixel*)((const char*)image + (intptr_t)row * strideBytes) + column;
+}
+
+// Mean of count pixels in linear light, back to video.
+void meanOf(VideoPixel* out, const VideoPixel* const* in, int count, float weight) {
+  LinearRgb sum, one;
+  VideoToLinear(&sum, in[0]);
+  for (int k = 1; k < count; ++k) {
+    VideoToLinear(&one, in[k]);
+    sum.red += one.red;
+    sum.green += one.green;
+    sum.blue += one.blue;
+  }
+  LinearRgb mean = {sum.red * weight, sum.green * weight, sum.blue * weight};
+  LinearToVideo(out, &mean);
+}
+
+}  // namespace
+
+void halveImage(VideoPixel* dst, int dstStrideBytes, int dstWidth, int dstHeight,
+                const VideoPixel* src, int srcStrideBytes, int srcWidth,
+                int srcHeight) {
+  for (int r = 0; r < dstHeight; ++r) {
+    VideoPixel* out = (VideoPixel*)((char*)dst + (intptr_t)r * dstStrideBytes);
+    const bool twoRows = 2 * r + 1 < srcHeight;
+    for (int c = 0; c < dstWidth; ++c) {
+      const bool twoColumns = 2 * c + 1 < srcWidth;
+      const VideoPixel* in[4] = {pixelAt(src, srcStrideBytes, 2 * r, 2 * c)};
+      if (twoColumns && twoRows) {
+        in[1] = pixelAt(src, srcStrideBytes, 2 * r, 2 * c + 1);
+        in[2] = pixelAt(src, srcStrideBytes, 2 * r + 1, 2 * c);
+        in[3] = pixelAt(src, srcStrideBytes, 2 * r + 1, 2 * c + 1);
+        meanOf(&out[c], in, 4, 0.25f);
+      } else if (twoColumns) {
+        in[1] = pixelAt(src, srcStrideBytes, 2 * r, 2 * c + 1);
+        meanOf(&out[c], in, 2, 0.5f);
+      } else if (twoRows) {
+        in[1] = pixelAt(src, srcStrideBytes, 2 * r + 1, 2 * c);
+        meanOf(&out[c], in, 2, 0.5f);
+      } else {
+        out[c] = *in[0];
+      }
+    }
+  }
+}
