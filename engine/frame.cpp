@@ -78,6 +78,9 @@ int crossing(const FixedPoint& a, const FixedPoint& b) {
   int64_t num = (int64_t)across<A>(a) * (ab - FixedOnePixel) +
                 (int64_t)across<A>(b) * (FixedOnePixel - aa);
   int32_t den = ab - aa;
+  // Two division paths, one quotient: both truncate toward zero. On i386 a
+  // 64-bit division is a call into libgcc, many times the cost of the one
+  // instruction that divides 32 bits, and nearly every numerator fits.
   if (num >= INT32_MIN && num <= INT32_MAX) return (int32_t)num / den;
   return (int)(num / den);
 }
@@ -133,75 +136,98 @@ void finishSlice(FixedPolygon* piece, RenderFrame* frame) {
     slice<Rows>(piece, frame);
 }
 
+// Index k (0 <= k < 2n) of a polygon of n vertices, taken round past the last.
+inline int wrapIndex(int k, int n) { return k < n ? k : k - n; }
+
+// The first run of vertices with along < 256, as a start index and a length
+// (it may wrap past the last vertex): the run through vertex 0 if there is
+// one, else the one that starts first. False when there is no run, or when
+// the polygon is all run.
+template <Axis A>
+bool findRun(const FixedPolygon* p, int* start, int* length) {
+  const int n = p->count;
+  auto inSlice = [&](int k) { return along<A>(p->v[k]) < FixedOnePixel; };
+  if (inSlice(0)) {
+    int k = n - 1;
+    while (k >= 0 && inSlice(k)) --k;
+    if (k < 0) return false;
+    *start = k + 1 == n ? 0 : k + 1;
+  } else {
+    *start = 1;
+    while (*start < n && !inSlice(*start)) ++*start;
+    if (*start == n) return false;
+  }
+  *length = 0;
+  while (*length < n && inSlice(wrapIndex(*start + *length, n))) ++*length;
+  return true;
+}
+
+// Puts entry and exit in the place of the run v[start .. start+length-1]
+// (indices taken modulo the count).
+void replaceRun(FixedPolygon* p, int start, int length, const FixedPoint& entry,
+                const FixedPoint& exit) {
+  FixedPoint* v = p->v;
+  const int n = p->count, end = start + length;
+  if (end > n) {
+    // The run wraps: what is kept is v[end - n .. start - 1], moved to the front.
+    int wrapped = end - n, kept = start - wrapped;
+    for (int k = 0; k < kept; ++k) v[k] = v[wrapped + k];
+    v[kept] = entry;
+    v[kept + 1] = exit;
+    p->count = kept + 2;
+    return;
+  }
+  // The tail after the run moves to start + 2. The copy runs in the
+  // direction that reads every vertex before it is overwritten: forwards when
+  // the tail moves towards the front (a run of two or more), backwards when a
+  // run of one makes it move one place back.
+  int tail = n - end;
+  if (length >= 2) {
+    for (int k = 0; k < tail; ++k) v[start + 2 + k] = v[end + k];
+  } else {
+    for (int k = tail - 1; k >= 0; --k) v[start + 2 + k] = v[end + k];
+  }
+  v[start] = entry;
+  v[start + 1] = exit;
+  p->count = n - length + 2;
+}
+
 // Cuts off the first run of vertices with along < 256 into piece and puts
 // the two crossings in its place in p. Returns false when there is no run
 // or the vertex slots would overflow.
 template <Axis A>
 bool cutRun(FixedPolygon* p, FixedPolygon* piece) {
+  // The run, and room for it closed by the cut
+  int start, length;
+  if (!findRun<A>(p, &start, &length)) return false;
   const int n = p->count;
-  FixedPoint* v = p->v;
-  auto inSlice = [&](int k) { return along<A>(v[k]) < FixedOnePixel; };
-
-  // Start of the run: the run through vertex 0 if there is one, else the
-  // first vertex inside.
-  int start;
-  if (inSlice(0)) {
-    int k = n - 1;
-    while (k >= 0 && inSlice(k)) --k;
-    if (k < 0) return false;
-    start = k + 1 == n ? 0 : k + 1;
-  } else {
-    start = 1;
-    while (start < n && !inSlice(start)) ++start;
-    if (start == n) return false;
-  }
-  int length = 0;
-  while (length < n && inSlice(start + length < n ? start + length : start + length - n))
-    ++length;
   if (length > FixedPolygonCapacity - 2) return false;
   if (n - length + 2 > FixedPolygonCapacity) return false;
 
-  // The run is v[start .. n-1] followed by v[0 .. wrapped-1].
+  // Where the cut crosses the edges into and out of the run
+  const FixedPoint* v = p->v;
   const int end = start + length;
-  const int wrapped = end > n ? end - n : 0;
   const FixedPoint& first = v[start];
-  const FixedPoint& last = v[end - 1 < n ? end - 1 : end - 1 - n];
+  const FixedPoint& last = v[wrapIndex(end - 1, n)];
   const FixedPoint& before = v[start == 0 ? n - 1 : start - 1];
-  const FixedPoint& after = v[end < n ? end : end - n];
+  const FixedPoint& after = v[wrapIndex(end, n)];
   FixedPoint exit, entry;
   along<A>(exit) = FixedOnePixel;
   across<A>(exit) = crossing<A>(last, after);
   along<A>(entry) = FixedOnePixel;
   across<A>(entry) = crossing<A>(first, before);
 
-  // The piece: the run, then back along the cut.
+  // The piece: the run, then back along the cut
   piece->x0 = p->x0;
   piece->y0 = p->y0;
   int count = 0;
-  for (int k = start; k < n && k < end; ++k) piece->v[count++] = v[k];
-  for (int k = 0; k < wrapped; ++k) piece->v[count++] = v[k];
+  for (int k = start; k < end; ++k) piece->v[count++] = v[wrapIndex(k, n)];
   piece->v[count++] = exit;
   piece->v[count++] = entry;
   piece->count = count;
 
-  // In p the two crossings take the run's place.
-  if (wrapped) {
-    int kept = start - wrapped;
-    for (int k = 0; k < kept; ++k) v[k] = v[wrapped + k];
-    v[kept] = entry;
-    v[kept + 1] = exit;
-    p->count = kept + 2;
-  } else {
-    int tail = n - end;
-    if (length >= 2) {
-      for (int k = 0; k < tail; ++k) v[start + 2 + k] = v[end + k];
-    } else {
-      for (int k = tail - 1; k >= 0; --k) v[start + 2 + k] = v[end + k];
-    }
-    v[start] = entry;
-    v[start + 1] = exit;
-    p->count = n - length + 2;
-  }
+  // In p the two crossings take the run's place
+  replaceRun(p, start, length, entry, exit);
   return true;
 }
 
