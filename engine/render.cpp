@@ -138,6 +138,28 @@ void paint(Scene* scene, Surface* surface, RenderFrame* frame, int flags,
   paintCell(surface, frame, &poly, flags == AllCorners, shade, place);
 }
 
+// The grid cache a surface is drawn with: the frame's own when it is large
+// enough, otherwise a block of its own, given back however the walk ends.
+class GridCacheHold {
+ public:
+  GridCacheHold(RenderFrame* frame, VxSize needed) {
+    if (needed <= frame->gridCacheBytes)
+      base_ = frame->gridCache;
+    else   // a picture wider than the frame: the frame's cache is too small
+      base_ = own_ = (GridCacheEntry*)malloc(needed);
+  }
+  ~GridCacheHold() {
+    if (own_) free(own_);
+  }
+  GridCacheHold(const GridCacheHold&) = delete;
+  GridCacheHold& operator=(const GridCacheHold&) = delete;
+  GridCacheEntry* base() const { return base_; }
+
+ private:
+  GridCacheEntry* base_ = nullptr;
+  GridCacheEntry* own_ = nullptr;
+};
+
 // The two rows of grid-cache entries, indexed from the grid's first column.
 struct CacheRows {
   GridCacheEntry* base;
@@ -156,6 +178,127 @@ void edgeBetween(Scene* scene, Surface* s, bool firstVisible, float u0, float v0
   else
     findEdgePoint(scene, out, s, b, a);
 }
+
+// One step along a new row, to column line u from the one before it, uPrev:
+// the corner at (u, v) is tested and cached, and where it and the corner
+// before differ in visibility so is the boundary point between them. flags
+// arrive shifted to the new cell and leave with RightNew for a visible
+// corner.
+int newRowStep(Scene* scene, Surface* s, float uPrev, float u, float v, int flags,
+               GridCacheEntry* entry) {
+  entry->flags = 0;
+  if (vertexTest(scene, s, u, v, &entry->corner)) {
+    flags += RightNew;
+    entry->flags += GridCacheCorner;
+  }
+  if (exactlyOneOf(flags, LeftNew | RightNew)) {
+    edgeBetween(scene, s, flags & RightNew, u, v, uPrev, v, &entry->edgePoint);
+    entry->flags += GridCacheEdgePoint;
+  }
+  return flags;
+}
+
+// The walk over one surface's grid. Rows go in order; the previous row's
+// corners and boundary points come from the cache, the previous column's
+// from the cell, the left edge's from rowStart.
+class GridWalk {
+ public:
+  GridWalk(Scene* scene, Surface* s, RenderFrame* frame, int halfStep, GridCacheEntry* cache)
+      : scene_(scene), s_(s), frame_(frame), halfStep_(halfStep) {
+    cache_.base = cache;
+    cache_.columns = s->gridU1 - s->gridU0;
+    cache_.newer = 0;
+  }
+
+  // The first row: its corners and the boundary points on its edges.
+  void firstRow(float v) {
+    float u = gridU(s_, s_->gridU0);
+    rowStartFlags_ = vertexTest(scene_, s_, u, v, &rowStart_) ? RightNew : 0;
+    int flags = rowStartFlags_;
+    for (int i = nextLine(s_->gridU0, s_->gridU1, halfStep_); i <= s_->gridU1;
+         i = nextLine(i, s_->gridU1, halfStep_)) {
+      float uPrev = u;
+      u = gridU(s_, i);
+      flags = newRowStep(scene_, s_, uPrev, u, v, flags >> 2, &cache_.newRow()[i - s_->gridU0 - 1]);
+    }
+  }
+
+  // Row j at v after row jPrev at vPrev: the cells between them, painted.
+  void nextRow(int jPrev, int j, float vPrev, float v) {
+    int flags = leftEdge(vPrev, v);
+    cache_.newer ^= 1;
+    GridCacheEntry* oldRow = cache_.oldRow();
+    GridCacheEntry* newRow = cache_.newRow();
+    place_.row = jPrev;
+    place_.doubleV = j - jPrev == 2;
+    place_.vOld = vPrev;
+    place_.vNew = v;
+
+    float u = gridU(s_, s_->gridU0);
+    int iPrev = s_->gridU0;
+    for (int i = nextLine(s_->gridU0, s_->gridU1, halfStep_); i <= s_->gridU1;
+         iPrev = i, i = nextLine(i, s_->gridU1, halfStep_)) {
+      float uPrev = u;
+      u = gridU(s_, i);
+      cell_[LO] = cell_[RO];
+      cell_[LN] = cell_[RN];
+      cell_[EL] = cell_[ER];
+      flags >>= 2;
+
+      // Old row from the cache, new row tested now
+      const GridCacheEntry& older = oldRow[i - s_->gridU0 - 1];
+      GridCacheEntry& newer = newRow[i - s_->gridU0 - 1];
+      if (older.flags & GridCacheCorner) {
+        cell_[RO] = older.corner;
+        flags += RightOld;
+      }
+      if (exactlyOneOf(flags, LeftOld | RightOld)) cell_[EO] = older.edgePoint;
+      flags = newRowStep(scene_, s_, uPrev, u, v, flags, &newer);
+      if (flags & RightNew) cell_[RN] = newer.corner;
+      if (newer.flags & GridCacheEdgePoint) cell_[EN] = newer.edgePoint;
+      if (flags == 0) continue;
+
+      // The boundary point on the right edge, then the cell
+      if (exactlyOneOf(flags, RightOld | RightNew))
+        edgeBetween(scene_, s_, flags & RightNew, u, v, u, vPrev, &cell_[ER]);
+      place_.column = iPrev;
+      place_.doubleU = i - iPrev == 2;
+      place_.uLeft = uPrev;
+      place_.uRight = u;
+      paint(scene_, s_, frame_, flags, cell_, &place_);
+    }
+  }
+
+ private:
+  // The row's left edge, the right edge of a cell before the first: its two
+  // corners and the boundary point between them. Returns their flags.
+  int leftEdge(float vPrev, float v) {
+    float u = gridU(s_, s_->gridU0);
+    int flags = 0;
+    if (rowStartFlags_ & RightNew) {
+      flags = RightOld;
+      cell_[RO] = rowStart_;
+    }
+    if (vertexTest(scene_, s_, u, v, &rowStart_)) {
+      flags += RightNew;
+      cell_[RN] = rowStart_;
+    }
+    rowStartFlags_ = flags;
+    if (exactlyOneOf(flags, RightOld | RightNew))
+      edgeBetween(scene_, s_, flags & RightNew, u, v, u, vPrev, &cell_[ER]);
+    return flags;
+  }
+
+  Scene* scene_;
+  Surface* s_;
+  RenderFrame* frame_;
+  int halfStep_;
+  CacheRows cache_;
+  GridVertex cell_[CellSlots] = {};
+  GridVertex rowStart_ = {};
+  int rowStartFlags_ = 0;
+  CellPlace place_;
+};
 
 }  // namespace
 
@@ -228,47 +371,12 @@ int drawSurface(Scene* scene, Surface* surface, RenderFrame* frame, int field,
   if (s->gridU0 >= s->gridU1 || s->gridV0 >= s->gridV1) return 1;
 
   // The grid cache: two rows of one entry per column line after the first.
-  CacheRows cache;
-  cache.columns = s->gridU1 - s->gridU0;
-  cache.newer = 0;
-  VxSize needed = 2 * (VxSize)cache.columns * sizeof(GridCacheEntry);
-  GridCacheEntry* ownCache = nullptr;
-  if (needed <= frame->gridCacheBytes) {
-    cache.base = frame->gridCache;
-  } else {
-    // A picture wider than the frame: the frame's cache is too small.
-    ownCache = (GridCacheEntry*)malloc(needed);
-    if (!ownCache) return 1;
-    cache.base = ownCache;
-  }
+  GridCacheHold cache(frame, 2 * (VxSize)(s->gridU1 - s->gridU0) * sizeof(GridCacheEntry));
+  if (!cache.base()) return 1;
+  GridWalk walk(scene, s, frame, halfStep, cache.base());
 
-  GridVertex cell[CellSlots] = {};
-  GridVertex rowStart = {};
-  CellPlace place;
-
-  // First row: corners and the boundary points on the row edges.
   float v = gridV(s, s->gridV0);
-  float u = gridU(s, s->gridU0);
-  int rowStartFlags = vertexTest(scene, s, u, v, &rowStart) ? RightNew : 0;
-  int flags = rowStartFlags;
-  for (int i = nextLine(s->gridU0, s->gridU1, halfStep); i <= s->gridU1;
-       i = nextLine(i, s->gridU1, halfStep)) {
-    float uPrev = u;
-    u = gridU(s, i);
-    flags >>= 2;
-    GridCacheEntry* entry = &cache.newRow()[i - s->gridU0 - 1];
-    entry->flags = 0;
-    if (vertexTest(scene, s, u, v, &entry->corner)) {
-      flags += RightNew;
-      entry->flags += GridCacheCorner;
-    }
-    if (exactlyOneOf(flags, LeftNew | RightNew)) {
-      edgeBetween(scene, s, flags & RightNew, u, v, uPrev, v, &entry->edgePoint);
-      entry->flags += GridCacheEdgePoint;
-    }
-  }
-
-  // Every further row: the cells between it and the previous one.
+  walk.firstRow(v);
   int jPrev = s->gridV0;
   for (int j = nextLine(s->gridV0, s->gridV1, halfStep); j <= s->gridV1;
        jPrev = j, j = nextLine(j, s->gridV1, halfStep)) {
@@ -277,75 +385,7 @@ int drawSurface(Scene* scene, Surface* surface, RenderFrame* frame, int field,
     v = gridV(s, j);
     // Interior rows move a quarter texel against the field's direction.
     if (field != 0 && j != s->gridV1) v = (float)(v - 0.25 * field / s->vScale);
-
-    // The left edge: the right edge of a cell before the first.
-    u = gridU(s, s->gridU0);
-    flags = 0;
-    if (rowStartFlags & RightNew) {
-      flags = RightOld;
-      cell[RO] = rowStart;
-    }
-    if (vertexTest(scene, s, u, v, &rowStart)) {
-      flags += RightNew;
-      cell[RN] = rowStart;
-    }
-    rowStartFlags = flags;
-    if (exactlyOneOf(flags, RightOld | RightNew))
-      edgeBetween(scene, s, flags & RightNew, u, v, u, vPrev, &cell[ER]);
-
-    cache.newer ^= 1;
-    GridCacheEntry* oldRow = cache.oldRow();
-    GridCacheEntry* newRow = cache.newRow();
-    place.row = jPrev;
-    place.doubleV = j - jPrev == 2;
-    place.vOld = vPrev;
-    place.vNew = v;
-
-    int iPrev = s->gridU0;
-    for (int i = nextLine(s->gridU0, s->gridU1, halfStep); i <= s->gridU1;
-         iPrev = i, i = nextLine(i, s->gridU1, halfStep)) {
-      float uPrev = u;
-      u = gridU(s, i);
-      cell[LO] = cell[RO];
-      cell[LN] = cell[RN];
-      cell[EL] = cell[ER];
-      flags >>= 2;
-
-      // Old row from the cache, new row tested now.
-      GridCacheEntry* older = &oldRow[i - s->gridU0 - 1];
-      GridCacheEntry* newer = &newRow[i - s->gridU0 - 1];
-      if (older->flags & GridCacheCorner) {
-        cell[RO] = older->corner;
-        flags += RightOld;
-      }
-      if (exactlyOneOf(flags, LeftOld | RightOld)) cell[EO] = older->edgePoint;
-      newer->flags = 0;
-      if (vertexTest(scene, s, u, v, &newer->corner)) {
-        flags += RightNew;
-        newer->flags += GridCacheCorner;
-        cell[RN] = newer->corner;
-      }
-      if (flags == 0) continue;
-
-      // Boundary points on the new row and the right edge.
-      if ((flags & (LeftNew | RightOld | RightNew)) != (LeftNew | RightOld | RightNew)) {
-        if (exactlyOneOf(flags, LeftNew | RightNew)) {
-          edgeBetween(scene, s, flags & RightNew, u, v, uPrev, v, &cell[EN]);
-          newer->flags += GridCacheEdgePoint;
-          newer->edgePoint = cell[EN];
-        }
-        if (exactlyOneOf(flags, RightOld | RightNew))
-          edgeBetween(scene, s, flags & RightNew, u, v, u, vPrev, &cell[ER]);
-      }
-
-      place.column = iPrev;
-      place.doubleU = i - iPrev == 2;
-      place.uLeft = uPrev;
-      place.uRight = u;
-      paint(scene, s, frame, flags, cell, &place);
-    }
+    walk.nextRow(jPrev, j, vPrev, v);
   }
-
-  if (ownCache) free(ownCache);
   return 1;
 }
