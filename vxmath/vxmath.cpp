@@ -168,16 +168,11 @@ inline __attribute__((always_inline)) Reduced reduceMedium(double x) {
 // x 2/pi mod 4 is formed in integers from the eight words of 2/pi whose
 // products with M reach between the units' bit and 2^-190 (the words before
 // them only add multiples of 4).
-__attribute__((noinline)) Reduced reduceHuge(double x) {
-  uint64_t bits = bitsOf(x);
-  int e = (int)((bits >> 52) & 0x7ff) - 1075;   // x = M 2^e, e >= -32
-  uint64_t m = (bits & 0xfffffffffffffull) | 0x10000000000000ull;
-  int first = e >= 34 ? (e - 2) / 32 - 1 : 0;
-  const int Words = 8;
-  // product = M * (words first .. first + 7 as one 256-bit integer), in
-  // 32-bit limbs, least significant first; its binary point lies
-  // `point` bits above its lowest bit.
-  uint32_t limb[Words + 2] = {};
+constexpr int Words = 8;   // words of 2/pi in the product
+
+// limb = M * (words first .. first + 7 of 2/pi as one 256-bit integer), in
+// 32-bit limbs, least significant first.
+void productWithTwoOverPi(uint64_t m, int first, uint32_t (&limb)[Words + 2]) {
   uint64_t mLow = m & 0xffffffffu, mHigh = m >> 32;
   for (int i = 0; i < Words; ++i) {
     uint64_t w = TwoOverPiBits[first + Words - 1 - i];
@@ -193,6 +188,16 @@ __attribute__((noinline)) Reduced reduceHuge(double x) {
       limb[k] = (uint32_t)carry;
     }
   }
+}
+
+__attribute__((noinline)) Reduced reduceHuge(double x) {
+  uint64_t bits = bitsOf(x);
+  int e = (int)((bits >> 52) & 0x7ff) - 1075;   // x = M 2^e, e >= -32
+  uint64_t m = (bits & 0xfffffffffffffull) | 0x10000000000000ull;
+  int first = e >= 34 ? (e - 2) / 32 - 1 : 0;
+  // The product's binary point lies `point` bits above its lowest bit.
+  uint32_t limb[Words + 2] = {};
+  productWithTwoOverPi(m, first, limb);
   int point = 32 * (first + Words) - e;   // fraction bits in the product
   // The quadrant (two bits above the point) and 128 fraction bits below it.
   auto bitsAt = [&](int from) -> uint32_t {   // 32 bits whose lowest is bit `from`

@@ -133,6 +133,24 @@ Status writePreview(const std::string& ffmpeg, const std::string& reel, long fir
                  target);
 }
 
+// The reel as YUV4MPEG2 and, with ffmpeg, as an mp4 flagged interlaced.
+Status openReel(const Options& o, const std::string& folder, const VideoFormat& reel, long total,
+                bool ffmpeg, std::vector<std::unique_ptr<VideoFileOutput>>& outputs,
+                std::vector<FrameSink*>& sinks) {
+  for (const char* name : {"demo.y4m", "demo.mp4"}) {
+    if (!ffmpeg && std::string(name) != "demo.y4m") continue;
+    OutputSettings settings;
+    settings.path = folder + "/" + name;
+    settings.video = reel;
+    settings.pictures = total;
+    settings.ffmpeg = o.ffmpeg;
+    outputs.emplace_back();
+    VX_TRY(VideoFileOutput::open(settings, outputs.back()));
+    sinks.push_back(outputs.back().get());
+  }
+  return Status();
+}
+
 }  // namespace
 
 Status runDemo(const Options& o, Console& console) {
@@ -154,22 +172,11 @@ Status runDemo(const Options& o, Console& console) {
   long frames = std::max(1L, (long)((clips.rate.num + clips.rate.den / 2) / clips.rate.den));
   long total = frames * (long)plugins.size();
 
-  // The reel as YUV4MPEG2 and, with ffmpeg, as an mp4 flagged interlaced.
   std::string found;
   bool ffmpeg = findProgram(o.ffmpeg, found);
   std::vector<std::unique_ptr<VideoFileOutput>> outputs;
   std::vector<FrameSink*> sinks;
-  for (const char* name : {"demo.y4m", "demo.mp4"}) {
-    if (!ffmpeg && std::string(name) != "demo.y4m") continue;
-    OutputSettings settings;
-    settings.path = folder + "/" + name;
-    settings.video = reel;
-    settings.pictures = total;
-    settings.ffmpeg = o.ffmpeg;
-    outputs.emplace_back();
-    VX_TRY(VideoFileOutput::open(settings, outputs.back()));
-    sinks.push_back(outputs.back().get());
-  }
+  VX_TRY(openReel(o, folder, reel, total, ffmpeg, outputs, sinks));
   std::vector<Picture> sheetFields(plugins.size());
   std::vector<std::string> names;
   ProgressBar bar(console.err, console.errIsTerminal && !o.quiet, "demo");

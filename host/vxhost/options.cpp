@@ -77,28 +77,36 @@ Status parseCount(const std::string& option, const std::string& text, long low, 
   return Status();
 }
 
+// DIR or DIR:DIR...; the first --plugin-path replaces the default folders.
+void addPluginFolders(const std::string& v, Options& o) {
+  if (o.pluginPath.folders == defaultPluginPath().folders) o.pluginPath.folders.clear();
+  size_t start = 0;
+  while (start <= v.size()) {
+    size_t end = std::min(v.find(':', start), v.size());
+    if (end > start) o.pluginPath.folders.push_back(v.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+Status parseParity(const std::string& v, Options& o) {
+  o.parityGiven = true;
+  if (v == "upper") o.request.parity = FieldParity::Upper;
+  else if (v == "lower") o.request.parity = FieldParity::Lower;
+  else return Status::usage("--parity takes upper or lower, not '" + v + "'");
+  return Status();
+}
+
 Status apply(const std::string& name, const std::string& v, Options& o) {
   RenderRequest& r = o.request;
-  if (name == "--plugin-path") {
-    if (o.pluginPath.folders == defaultPluginPath().folders) o.pluginPath.folders.clear();
-    size_t start = 0;
-    while (start <= v.size()) {   // DIR or DIR:DIR...
-      size_t end = std::min(v.find(':', start), v.size());
-      if (end > start) o.pluginPath.folders.push_back(v.substr(start, end - start));
-      start = end + 1;
-    }
-  } else if (name == "--json") o.json = true;
+  if (name == "--plugin-path") addPluginFolders(v, o);
+  else if (name == "--json") o.json = true;
   else if (name == "--from") o.from = v;
   else if (name == "--to") o.to = v;
   else if (name == "-o") o.output = v;
   else if (name == "--set") o.settings.push_back(v);
   else if (name == "--layout") return parseLayout(v, r.layout);
-  else if (name == "--parity") {
-    o.parityGiven = true;
-    if (v == "upper") r.parity = FieldParity::Upper;
-    else if (v == "lower") r.parity = FieldParity::Lower;
-    else return Status::usage("--parity takes upper or lower, not '" + v + "'");
-  } else if (name == "--frames") return parseCount(name, v, 1, r.frames);
+  else if (name == "--parity") return parseParity(v, o);
+  else if (name == "--frames") return parseCount(name, v, 1, r.frames);
   else if (name == "--count") return parseCount(name, v, 1, r.count);
   else if (name == "--index") return parseCount(name, v, 0, r.index);
   else if (name == "--lines") {
