@@ -19,6 +19,7 @@
 #include "frei0r/fields.h"
 #include "frei0r/videocolour.h"
 #include "runtime/colour.h"
+#include "runtime/minmax.h"
 
 // The header declares the entry points without C linkage of its own.
 extern "C" {
@@ -94,13 +95,9 @@ int parameterCount() { return FirstOwnIndex + op.count + 2; }
 
 constexpr double MaxFrames = 1e7;
 
-double limit(double value, double low, double high) {
-  return value < low ? low : value > high ? high : value;
-}
-
 // The descriptor value for a frei0r value 0..1, and back.
 int32_t valueOf(const OwnParameter& p, double share) {
-  return p.minimum + (int32_t)lround(limit(share, 0, 1) * (p.maximum - p.minimum));
+  return p.minimum + (int32_t)lround(clamped(share, 0.0, 1.0) * (p.maximum - p.minimum));
 }
 double shareOf(const OwnParameter& p, int32_t value) {
   return p.maximum > p.minimum ? (double)(value - p.minimum) / (p.maximum - p.minimum) : 0;
@@ -118,7 +115,7 @@ struct Instance {
 };
 
 FieldOrder fieldOrderOf(double share) {
-  long n = lround(limit(share, 0, 1) * 2);
+  long n = lround(clamped(share, 0.0, 1.0) * 2);
   return n == 0 ? FieldOrder::Progressive : n == 1 ? FieldOrder::TopFirst : FieldOrder::BottomFirst;
 }
 
@@ -245,11 +242,11 @@ void f0r_set_param_value(f0r_instance_t handle, f0r_param_t param, int index) {
   if (!instance || !param) return;
   double value = *static_cast<const f0r_param_double*>(param);
   if (isnan(value)) return;
-  if (index == ProgressIndex) instance->progress = limit(value, 0, 1);
+  if (index == ProgressIndex) instance->progress = clamped(value, 0.0, 1.0);
   else if (index >= FirstOwnIndex && index < FirstOwnIndex + op.count)
-    instance->own[index - FirstOwnIndex] = limit(value, 0, 1);
-  else if (index == fieldOrderIndex()) instance->fieldOrder = limit(value, 0, 1);
-  else if (index == framesIndex()) instance->frames = limit(value, 0, MaxFrames);
+    instance->own[index - FirstOwnIndex] = clamped(value, 0.0, 1.0);
+  else if (index == fieldOrderIndex()) instance->fieldOrder = clamped(value, 0.0, 1.0);
+  else if (index == framesIndex()) instance->frames = clamped(value, 0.0, MaxFrames);
 }
 
 void f0r_get_param_value(f0r_instance_t handle, f0r_param_t param, int index) {

@@ -3,6 +3,8 @@
 // has 1148 steps to white against 255 gamma codes, so that a gamma code taken
 // to linear light and back always comes home.
 #include "runtime/colour.h"
+
+#include "runtime/minmax.h"
 #include "runtime/services.h"
 
 float gammaToLinearTable[GammaCodeMax - GammaCodeMin + 1];
@@ -25,8 +27,6 @@ const double AboveWhiteLinearSlope = 0.00792742845913963;  // linear per code
 const int StraightSegmentEnd = 20;
 
 double power(double x, double p) { return vxExp(p * vxLog(x)); }
-
-int limitCode(int code) { return code < 1 ? 1 : code > 254 ? 254 : code; }
 
 void buildCurves() {
   for (int i = LinearIndexMin; i <= LinearIndexMax; ++i) {
@@ -54,9 +54,9 @@ void buildCurves() {
 
 void buildCodes() {
   for (int i = LumaIndexMin; i <= LumaIndexMax; ++i)
-    lumaCode[i - LumaIndexMin] = (uint8_t)limitCode(i + 16);
+    lumaCode[i - LumaIndexMin] = (uint8_t)clamped(i + 16, 1, 254);
   for (int i = ChromaIndexMin; i <= ChromaIndexMax; ++i)
-    chromaCode[i - ChromaIndexMin] = (uint8_t)limitCode(i + 128);
+    chromaCode[i - ChromaIndexMin] = (uint8_t)clamped(i + 128, 1, 254);
 }
 
 // 1148 c rounded half away from zero, limited to the table so that no

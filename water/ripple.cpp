@@ -1,5 +1,6 @@
 #include "water/ripple.h"
 
+#include "runtime/minmax.h"
 #include "runtime/services.h"
 
 namespace {
@@ -14,7 +15,7 @@ const float travelAngle[4] = {0.7853982f, -0.7853982f, -2.3561945f, 2.3561945f};
 float rippleMix(float shape, float progress) {
   float t0 = 0.25f * shape + (2 * progress - 0.5f);
   float t = 2 * (t0 - 0.5f) + 0.5f;
-  return t < 0 ? 0.0f : t > 1 ? 1.0f : t;
+  return clamped(t, 0.0f, 1.0f);
 }
 
 void RippleSurface::setup(const RippleParameters& parameters, float progress) {
