@@ -4,8 +4,11 @@
 
 #include "host/vxhost/commands.h"
 #include "host/vxhost/output.h"
+#include "host/vxhost/worker.h"
 
 int main(int argc, char** argv) {
+  int worker = vxhost::runWorkerCommandLine(argc, argv);
+  if (worker >= 0) return worker;
   vxhost::removeTemporaryFilesOnSignals();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   vxhost::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
