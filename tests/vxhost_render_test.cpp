@@ -249,6 +249,28 @@ TEST_F(vxhostRender, WorkersGiveTheSamePicturesInOrder) {
   }
 }
 
+// Fields of any size go through, larger ones than the first included: the
+// worker whose shared block is too small is replaced by one with room.
+TEST_F(vxhostRender, WorkersTakeFieldsOfEverySize) {
+  Workers workers(effect, {}, WorkerLimits{1, 60});
+  OpRequest request{};
+  request.code = OpRender;
+  request.count = 3;
+  struct Size {
+    int width, height;
+  } sizes[] = {{4, 2}, {4, 3}, {9, 7}, {2, 1}};
+  for (const Size& size : sizes) {
+    Picture input = vxtest::patternFrame(size.width, size.height, size.width), output;
+    const Picture* inputs[] = {&input};
+    ASSERT_TRUE(workers.submit(request, inputs).ok()) << size.width << "x" << size.height;
+    ASSERT_TRUE(workers.next(output).ok());
+    ASSERT_EQ(output.width, size.width);
+    ASSERT_EQ(output.height, size.height);
+    EXPECT_TRUE(std::equal(output.pixels.begin() + 1, output.pixels.end(), input.pixels.begin() + 1))
+        << size.width << "x" << size.height;   // the first pixel records the request
+  }
+}
+
 // The processes whose parent is this one.
 std::vector<pid_t> childProcesses() {
   std::vector<pid_t> children;

@@ -1,9 +1,13 @@
 // Workers talk to the main process over their channel in messages:
 // a header {kind, size} and size bytes. The worker starts with Described
 // (the plug-in's description) or Refused (why it would not load), then
-// answers every Render with Rendered (the field) or Failed (why the plug-in
-// failed it). The main process trusts nothing a worker sends: every size is
-// checked against what it asked for before anything is allocated.
+// answers every Render with Rendered or Failed (why the plug-in failed it).
+// The pixels do not go over the channel: the main process puts the input
+// fields in the worker's FieldBlock before it sends Render, and the worker
+// leaves the rendered field there before it answers Rendered. The main
+// process trusts nothing a worker sends: every size is checked against what
+// it asked for before anything is allocated, and the block is only ever
+// read as pixels.
 #include "host/vxhost/worker.h"
 
 #include <limits.h>
@@ -26,14 +30,14 @@ struct MessageHeader {
   uint32_t size;   // bytes after the header
 };
 
-// What a Render carries before the pixels of its streams.
+// What a Render carries; the streams' fields are in the block.
 struct RenderHeader {
   OpRequest request;
   uint32_t streams;
   int32_t width, height;   // of every stream
 };
 
-// What a Rendered or Failed carries before the field or the message.
+// What a Rendered carries, and a Failed before its message.
 struct ReplyHeader {
   uint32_t peakKb;
   int32_t width, height;   // Rendered only
@@ -146,33 +150,41 @@ long peakKb() {
 }
 
 // Renders fields until the main process closes the channel.
-void serveFields(const WorkerChannel& channel, const PluginLibrary& library) {
+void serveFields(const WorkerChannel& channel, const PluginLibrary& library, const FieldBlock& block) {
   FieldHost host;
   Picture inputs[2], output;
   for (;;) {
     MessageHeader message;
     RenderHeader r;
     if (!channel.read(&message, sizeof message)) return;
-    if (message.kind != Render || !channel.read(&r, sizeof r) || r.streams < 1 || r.streams > 2) return;
+    if (message.kind != Render || message.size != sizeof r || !channel.read(&r, sizeof r) ||
+        r.streams < 1 || r.streams > 2 || r.width < 0 || r.height < 0 || !block.holds(r.width, r.height))
+      return;
     for (uint32_t s = 0; s < r.streams; ++s) {
       inputs[s].resize(r.width, r.height);
-      if (!channel.read(inputs[s].pixels.data(), inputs[s].pixels.size() * sizeof(uint32_t))) return;
+      std::copy_n(block.slot(s), inputs[s].pixels.size(), inputs[s].pixels.data());
     }
     const Picture* fields[2] = {&inputs[0], &inputs[1]};
     Status status = host.renderField(library, r.request, fields, output);
     ReplyHeader reply = {(uint32_t)peakKb(), output.width, output.height};
-    bool sent = status.ok()
-                    ? sendMessage(channel, Rendered, &reply, sizeof reply, output.pixels.data(),
-                                  output.pixels.size() * sizeof(uint32_t))
-                    : sendMessage(channel, Failed, &reply, sizeof reply, status.message().data(),
-                                  std::min<size_t>(status.message().size(), MaxMessageBytes - sizeof reply));
+    if (status.ok() && !block.holds(output.width, output.height))
+      status = Status::failure("the rendered field does not fit the block");   // the host checks its size
+    bool sent = false;
+    if (status.ok()) {
+      std::copy(output.pixels.begin(), output.pixels.end(), block.slot(2));
+      sent = sendMessage(channel, Rendered, &reply, sizeof reply, nullptr, 0);
+    } else {
+      sent = sendMessage(channel, Failed, &reply, sizeof reply, status.message().data(),
+                         std::min<size_t>(status.message().size(), MaxMessageBytes - sizeof reply));
+    }
     if (!sent) return;
   }
 }
 
 }  // namespace
 
-void serveWorker(const WorkerChannel& channel, const std::string& file, const std::vector<ParameterValue>& values) {
+void serveWorker(const WorkerChannel& channel, const std::string& file, const std::vector<ParameterValue>& values,
+                 const FieldBlock& block) {
   std::unique_ptr<PluginLibrary> library;
   Status status = PluginLibrary::load(file, library);
   if (!status.ok()) {
@@ -183,7 +195,7 @@ void serveWorker(const WorkerChannel& channel, const std::string& file, const st
   std::string description = PluginWire::encode(library->plugin());
   if (sendMessage(channel, Described, nullptr, 0, description.data(), description.size())) {
     library->setParameters(values);
-    serveFields(channel, *library);
+    serveFields(channel, *library, block);
   }
 }
 
@@ -237,7 +249,7 @@ int millisecondsUntil(Clock::time_point deadline) {
 
 Status probePlugin(const std::string& file, long timeoutSeconds, Plugin& plugin) {
   WorkerProcess worker;
-  VX_TRY(worker.start(file, {}));
+  VX_TRY(worker.start(file, {}, FieldBlock()));
   return awaitDescription(file, timeoutSeconds, worker, plugin);
 }
 
@@ -251,59 +263,67 @@ Workers::~Workers() { stopAll(); }
 void Workers::stopAll() {
   for (Worker& w : workers_) {
     w.process.stop();
+    unmapBlock(w.block);
     w.busy = false;
   }
 }
 
 bool Workers::full() const { return submitted_ - taken_ >= 2 * (unsigned long)limits_.jobs; }
 
-Status Workers::startWorker() {
-  Worker w;
-  VX_TRY(w.process.start(plugin_.path(), values_));
+// Starts a worker in w, with room in its block for fields of the given size
+// and for the other field of the same frame, which may have one more row.
+// A worker that cannot start fails the set.
+Status Workers::startWorker(Worker& w, int width, int height) {
+  w = Worker();
+  Status status = mapBlock((size_t)width * (height + 1), w.block);
+  if (status.ok()) status = w.process.start(plugin_.path(), values_, w.block);
   Plugin described;
-  Status status = awaitDescription(plugin_.path(), limits_.fieldTimeout, w.process, described);
+  if (status.ok()) status = awaitDescription(plugin_.path(), limits_.fieldTimeout, w.process, described);
   if (status.ok() && (described.kind() != plugin_.kind() || described.parameters().size() != plugin_.parameters().size()))
     status = Status::failure(plugin_.path() + " changed while vxhost was running");
-  if (!status.ok()) {
-    w.process.stop();
-    failed_ = status;
-    failedNumber_ = submitted_;
-    return settle();
-  }
-  workers_.push_back(std::move(w));
-  return Status();
+  if (status.ok()) return Status();
+  w.process.stop();
+  unmapBlock(w.block);
+  failed_ = status;
+  failedNumber_ = submitted_;
+  return settle();
 }
 
 Status Workers::submit(const OpRequest& request, const Picture* const* inputs) {
   VX_TRY(failed_);
+  int width = inputs[0]->width, height = inputs[0]->height;
   Worker* free = nullptr;
   while (!free) {
     for (Worker& w : workers_)
       if (!w.busy) free = &w;
     if (free) break;
     if ((int)workers_.size() < limits_.jobs) {
-      VX_TRY(startWorker());
+      workers_.emplace_back();
       free = &workers_.back();
+      VX_TRY(startWorker(*free, width, height));
     } else {
       VX_TRY(collect());
     }
+  }
+  if (!free->block.holds(width, height)) {   // a larger field than the clip's first
+    free->process.stop();
+    unmapBlock(free->block);
+    VX_TRY(startWorker(*free, width, height));
   }
   Worker& w = *free;
   w.busy = true;
   w.number = submitted_++;
   w.index = request.index;
-  w.width = inputs[0]->width;
-  w.height = inputs[0]->height;
+  w.width = width;
+  w.height = height;
   w.deadline = Clock::now() + std::chrono::seconds(limits_.fieldTimeout);
 
   int streams = plugin_.streams();
-  RenderHeader r = {request, (uint32_t)streams, w.width, w.height};
-  size_t fieldBytes = (size_t)w.width * w.height * sizeof(uint32_t);
-  MessageHeader header = {Render, (uint32_t)(sizeof r + streams * fieldBytes)};
+  for (int s = 0; s < streams; ++s) std::copy(inputs[s]->pixels.begin(), inputs[s]->pixels.end(), w.block.slot(s));
+  RenderHeader r = {request, (uint32_t)streams, width, height};
+  MessageHeader header = {Render, (uint32_t)sizeof r};
   Transfer t = w.process.write(&header, sizeof header, w.deadline);
   if (t == Transfer::Done) t = w.process.write(&r, sizeof r, w.deadline);
-  for (int s = 0; s < streams && t == Transfer::Done; ++s)
-    t = w.process.write(inputs[s]->pixels.data(), fieldBytes, w.deadline);
   if (t == Transfer::Done) return Status();
   lost(w, lossOf(t));
   return settle();
@@ -369,15 +389,12 @@ void Workers::receive(Worker& w) {
     if (t != Transfer::Done) return lost(w, lossOf(t));
     return noteFailure(w, Status::failure(message.substr(0, MaxMessageShown)));
   }
-  uint64_t fieldBytes = (uint64_t)w.width * w.height * sizeof(uint32_t);
-  if (header.kind != Rendered || reply.width != w.width || reply.height != w.height ||
-      header.size != sizeof reply + fieldBytes)
+  if (header.kind != Rendered || header.size != sizeof reply || reply.width != w.width || reply.height != w.height)
     return lost(w, Loss::Garbled);
-  Picture field;
-  field.resize(w.width, w.height);
-  t = w.process.read(field.pixels.data(), fieldBytes, w.deadline);
-  if (t != Transfer::Done) return lost(w, lossOf(t));
-  done_[w.number] = std::move(field);
+  Picture& field = done_[w.number];
+  field.width = w.width;
+  field.height = w.height;
+  field.pixels.assign(w.block.slot(2), w.block.slot(2) + (size_t)w.width * w.height);
   w.busy = false;
 }
 

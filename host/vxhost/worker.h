@@ -20,6 +20,19 @@
 
 namespace vxhost {
 
+// Memory shared by the main process and one worker, in which the fields
+// travel: a slot for each input stream and one for the rendered field, each
+// of slotPixels pixels. The channel carries only requests and answers.
+struct FieldBlock {
+  static constexpr int Slots = 3;   // stream 0, stream 1, output
+  uint32_t* pixels = nullptr;
+  size_t slotPixels = 0;
+  intptr_t mapping = 0;   // on Windows, the file mapping the block is a view of
+
+  uint32_t* slot(int n) const { return pixels + n * slotPixels; }
+  bool holds(int width, int height) const { return (size_t)width * height <= slotPixels; }
+};
+
 struct WorkerLimits {
   int jobs = 1;             // workers rendering at once
   long fieldTimeout = 300;  // seconds a worker may take over one field, or to load
@@ -75,6 +88,7 @@ class Workers {
   // The main process's end of one worker.
   struct Worker {
     WorkerProcess process;
+    FieldBlock block;           // the fields going to it and coming back
     bool busy = false;
     unsigned long number = 0;   // submission number of the field it renders
     uint32_t index = 0;         // that field's index in the effect
@@ -82,7 +96,7 @@ class Workers {
     std::chrono::steady_clock::time_point deadline;
   };
 
-  Status startWorker();
+  Status startWorker(Worker& w, int width, int height);
   Status collect();
   Status settle();
   void answer(unsigned long before);

@@ -21,6 +21,8 @@
 
 namespace vxhost {
 
+struct FieldBlock;   // worker.h
+
 using Clock = std::chrono::steady_clock;
 
 // How a transfer with a deadline ended.
@@ -34,9 +36,15 @@ struct WorkerChannel {
 };
 
 // What a worker process does from start to end (worker.cpp): loads the
-// plug-in, sends its description, sets the values and renders fields until
-// the channel closes.
-void serveWorker(const WorkerChannel& channel, const std::string& file, const std::vector<ParameterValue>& values);
+// plug-in, sends its description, sets the values and renders fields, in
+// the block, until the channel closes.
+void serveWorker(const WorkerChannel& channel, const std::string& file, const std::vector<ParameterValue>& values,
+                 const FieldBlock& block);
+
+// A block of FieldBlock::Slots slots of slotPixels pixels, in memory that a
+// worker started afterwards shares; and its end.
+Status mapBlock(size_t slotPixels, FieldBlock& block);
+void unmapBlock(FieldBlock& block);
 
 // The main process's end of one worker: its process and its channel, every
 // wait bounded by a deadline.
@@ -47,8 +55,9 @@ class WorkerProcess {
   WorkerProcess(WorkerProcess&&) noexcept;
   WorkerProcess& operator=(WorkerProcess&&) noexcept;
 
-  // Starts a worker that runs serveWorker(channel, file, values).
-  Status start(const std::string& file, const std::vector<ParameterValue>& values);
+  // Starts a worker that runs serveWorker(channel, file, values, block);
+  // the block may be empty (no pixels) for a worker that only loads.
+  Status start(const std::string& file, const std::vector<ParameterValue>& values, const FieldBlock& block);
   Transfer read(void* data, size_t size, Clock::time_point deadline);
   Transfer write(const void* data, size_t size, Clock::time_point deadline);
   // Ends the worker if it still runs, and waits for it.

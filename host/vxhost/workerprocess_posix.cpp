@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -49,7 +50,8 @@ bool isFault(int signal) {
 }
 
 // The child side of a fork: never returns into the caller's code.
-[[noreturn]] void runWorker(int channel, const std::string& file, const std::vector<ParameterValue>& values) {
+[[noreturn]] void runWorker(int channel, const std::string& file, const std::vector<ParameterValue>& values,
+                            const FieldBlock& block) {
   // Plug-in faults end this process by their own signal, for the main
   // process to read; no handler of vxhost's runs here.
   for (int s = 1; s < NSIG; ++s)
@@ -65,7 +67,7 @@ bool isFault(int signal) {
     channel = WorkerChannelFd;
   }
   close_range(WorkerChannelFd + 1, ~0u, 0);
-  serveWorker(WorkerChannel{channel}, file, values);
+  serveWorker(WorkerChannel{channel}, file, values, block);
   _exit(0);
 }
 
@@ -82,6 +84,23 @@ int defaultJobs() {
 }
 
 int runWorkerCommandLine(int, char**) { return -1; }
+
+// The block lives in memory mapped shared before the worker is forked, so
+// both processes see it at the same address.
+Status mapBlock(size_t slotPixels, FieldBlock& block) {
+  void* p = mmap(nullptr, FieldBlock::Slots * slotPixels * sizeof(uint32_t), PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED)
+    return Status::failure(std::string("cannot share memory with a worker: ") + strerror(errno));
+  block.pixels = static_cast<uint32_t*>(p);
+  block.slotPixels = slotPixels;
+  return Status();
+}
+
+void unmapBlock(FieldBlock& block) {
+  if (block.pixels) munmap(block.pixels, FieldBlock::Slots * block.slotPixels * sizeof(uint32_t));
+  block = FieldBlock();
+}
 
 void setWorkerProgram(const std::string&) {}
 
@@ -120,14 +139,15 @@ WorkerProcess::~WorkerProcess() {
 WorkerProcess::WorkerProcess(WorkerProcess&&) noexcept = default;
 WorkerProcess& WorkerProcess::operator=(WorkerProcess&&) noexcept = default;
 
-Status WorkerProcess::start(const std::string& file, const std::vector<ParameterValue>& values) {
+Status WorkerProcess::start(const std::string& file, const std::vector<ParameterValue>& values,
+                            const FieldBlock& block) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
     return Status::failure(std::string("cannot make a channel to a worker: ") + strerror(errno));
   pid_t pid = fork();
   if (pid == 0) {
     close(ends[0]);
-    runWorker(ends[1], file, values);
+    runWorker(ends[1], file, values, block);
   }
   close(ends[1]);
   if (pid < 0) {

@@ -1,11 +1,12 @@
 // Worker processes on Windows: vxhost.exe started again, with the command
 // line
-//   vxhost.exe --vxhost-worker HANDLE FILE [INDEX=VALUE...]
-// HANDLE is the worker's end of a named pipe, the only handle it inherits
-// besides standard error; FILE is the plug-in, and the pairs are its
-// parameter values. The main process's end of the pipe is overlapped, so
-// that every wait has a deadline and a busy worker's answer can be waited
-// for together with the others'.
+//   vxhost.exe --vxhost-worker CHANNEL MAPPING SLOT-PIXELS FILE [INDEX=VALUE...]
+// CHANNEL is the worker's end of a named pipe and MAPPING the file mapping
+// of its field block (0 for none), the only handles it inherits besides
+// standard error; FILE is the plug-in, and the pairs are its parameter
+// values. The main process's end of the pipe is overlapped, so that every
+// wait has a deadline and a busy worker's answer can be waited for together
+// with the others'.
 //
 // An exception that nothing in the worker handles (an access violation, an
 // illegal instruction, a breakpoint, a stack overflow) ends it at once with
@@ -34,6 +35,15 @@ constexpr UINT StoppedStatus = 1;
 // The pipe's buffer each way, and the largest single transfer.
 constexpr DWORD PipeBufferBytes = 1 << 16;
 constexpr size_t MaxTransferBytes = 1 << 20;
+
+size_t blockBytes(size_t slotPixels) { return FieldBlock::Slots * slotPixels * sizeof(uint32_t); }
+
+// A whole decimal number.
+bool number(const char* text, unsigned long long& value) {
+  char* end = nullptr;
+  value = strtoull(text, &end, 10);
+  return *text >= '0' && *text <= '9' && *end == '\0';
+}
 
 std::string& workerProgram() {
   static std::string program;
@@ -110,7 +120,14 @@ bool makeChannel(HANDLE& ours, HANDLE& theirs) {
   theirs = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
   if (theirs != INVALID_HANDLE_VALUE) return true;
   CloseHandle(ours);
+  ours = INVALID_HANDLE_VALUE;
   return false;
+}
+
+HANDLE inheritableCopy(HANDLE handle) {
+  HANDLE copy = nullptr;
+  DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS);
+  return copy;
 }
 
 std::string windowsError(DWORD error) {
@@ -123,16 +140,15 @@ std::string windowsError(DWORD error) {
 
 // Starts the program with only the listed handles inherited; the process
 // is left suspended.
-bool createSuspended(const std::string& commandLine, HANDLE channel, HANDLE errors, PROCESS_INFORMATION& info) {
-  HANDLE inherited[2] = {channel, errors};
-  DWORD count = errors ? 2 : 1;
+bool createSuspended(const std::string& commandLine, std::vector<HANDLE>& inherited, HANDLE errors,
+                     PROCESS_INFORMATION& info) {
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::vector<char> list(size);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return false;
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, count * sizeof(HANDLE),
-                            nullptr, nullptr);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                            inherited.size() * sizeof(HANDLE), nullptr, nullptr);
   STARTUPINFOEXA startup = {};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -143,7 +159,9 @@ bool createSuspended(const std::string& commandLine, HANDLE channel, HANDLE erro
   BOOL started = CreateProcessA(workerProgram().c_str(), writable.data(), nullptr, nullptr, TRUE,
                                 CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                                 &startup.StartupInfo, &info);
+  DWORD error = GetLastError();
   DeleteProcThreadAttributeList(attributes);
+  SetLastError(error);
   return started;
 }
 
@@ -231,21 +249,55 @@ int runWorkerCommandLine(int argc, char** argv) {
   if (argc < 2 || strcmp(argv[1], WorkerArgument) != 0) return -1;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(endOnException);
-  char* end = nullptr;
-  unsigned long long handle = argc >= 4 ? strtoull(argv[2], &end, 10) : 0;
+  unsigned long long channel = 0, mapping = 0, slotPixels = 0;
+  bool good = argc >= 6 && number(argv[2], channel) && number(argv[3], mapping) && number(argv[4], slotPixels);
   std::vector<ParameterValue> values;
-  for (int k = 4; end && *end == '\0' && k < argc; ++k) {
-    ParameterValue v;
-    v.index = (size_t)strtoul(argv[k], &end, 10);
-    v.value = *end == '=' ? (int32_t)strtol(end + 1, &end, 10) : 0;
-    values.push_back(v);
+  for (int k = 6; good && k < argc; ++k) {
+    const char* equals = strchr(argv[k], '=');
+    unsigned long long index = 0, value = 0;
+    good = equals && number(std::string(argv[k], (size_t)(equals - argv[k])).c_str(), index) && number(equals + 1, value);
+    values.push_back({(size_t)index, (int32_t)(uint32_t)value});
   }
-  if (!handle || !end || *end != '\0') {
+  if (!good || !channel) {
     fprintf(stderr, "vxhost: %s is vxhost's own way of starting its workers\n", WorkerArgument);
     return 2;
   }
-  serveWorker(WorkerChannel{(intptr_t)handle}, argv[3], values);
+  FieldBlock block;
+  if (mapping) {
+    block.pixels = static_cast<uint32_t*>(
+        MapViewOfFile((HANDLE)(uintptr_t)mapping, FILE_MAP_WRITE, 0, 0, blockBytes((size_t)slotPixels)));
+    if (!block.pixels) {
+      fprintf(stderr, "vxhost: a worker cannot see its shared memory: %s\n", windowsError(GetLastError()).c_str());
+      return 2;
+    }
+    block.slotPixels = (size_t)slotPixels;
+  }
+  serveWorker(WorkerChannel{(intptr_t)channel}, argv[5], values, block);
   return 0;
+}
+
+// The mapping is the main process's own; a worker is given a copy of the
+// handle when it starts.
+Status mapBlock(size_t slotPixels, FieldBlock& block) {
+  uint64_t bytes = blockBytes(slotPixels);
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, (DWORD)(bytes >> 32),
+                                      (DWORD)bytes, nullptr);
+  void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, (SIZE_T)bytes) : nullptr;
+  if (!view) {
+    DWORD error = GetLastError();
+    if (mapping) CloseHandle(mapping);
+    return Status::failure("cannot share memory with a worker: " + windowsError(error));
+  }
+  block.pixels = static_cast<uint32_t*>(view);
+  block.slotPixels = slotPixels;
+  block.mapping = (intptr_t)mapping;
+  return Status();
+}
+
+void unmapBlock(FieldBlock& block) {
+  if (block.pixels) UnmapViewOfFile(block.pixels);
+  if (block.mapping) CloseHandle((HANDLE)block.mapping);
+  block = FieldBlock();
 }
 
 // --- Worker side: blocking I/O, trusted peer ---
@@ -283,24 +335,29 @@ WorkerProcess::~WorkerProcess() {
 WorkerProcess::WorkerProcess(WorkerProcess&&) noexcept = default;
 WorkerProcess& WorkerProcess::operator=(WorkerProcess&&) noexcept = default;
 
-Status WorkerProcess::start(const std::string& file, const std::vector<ParameterValue>& values) {
+Status WorkerProcess::start(const std::string& file, const std::vector<ParameterValue>& values,
+                            const FieldBlock& block) {
   Native& n = *native_;
-  HANDLE theirs;
-  if (!makeChannel(n.pipe, theirs))
+  HANDLE channel;
+  if (!makeChannel(n.pipe, channel))
     return Status::failure("cannot make a channel to a worker: " + windowsError(GetLastError()));
-  HANDLE errors = nullptr, standardError = GetStdHandle(STD_ERROR_HANDLE);
-  if (standardError && standardError != INVALID_HANDLE_VALUE)
-    DuplicateHandle(GetCurrentProcess(), standardError, GetCurrentProcess(), &errors, 0, TRUE, DUPLICATE_SAME_ACCESS);
+  // Inheritable copies of the handles the worker gets, closed once it has them.
+  HANDLE mapping = nullptr, errors = nullptr, standardError = GetStdHandle(STD_ERROR_HANDLE);
+  if (block.mapping) mapping = inheritableCopy((HANDLE)block.mapping);
+  if (standardError && standardError != INVALID_HANDLE_VALUE) errors = inheritableCopy(standardError);
+  std::vector<HANDLE> inherited = {channel};
+  for (HANDLE h : {mapping, errors})
+    if (h) inherited.push_back(h);
 
   std::string commandLine = vxhostQuoteArgument(workerProgram()) + " " + WorkerArgument + " " +
-                            std::to_string((uintptr_t)theirs) + " " + vxhostQuoteArgument(file);
+                            std::to_string((uintptr_t)channel) + " " + std::to_string((uintptr_t)mapping) + " " +
+                            std::to_string(block.slotPixels) + " " + vxhostQuoteArgument(file);
   for (const ParameterValue& v : values)
-    commandLine += " " + std::to_string(v.index) + "=" + std::to_string(v.value);
+    commandLine += " " + std::to_string(v.index) + "=" + std::to_string((uint32_t)v.value);
   PROCESS_INFORMATION info = {};
-  bool started = createSuspended(commandLine, theirs, errors, info);
+  bool started = createSuspended(commandLine, inherited, errors, info);
   DWORD error = GetLastError();
-  CloseHandle(theirs);
-  if (errors) CloseHandle(errors);
+  for (HANDLE h : inherited) CloseHandle(h);
   if (!started) {
     n.closeChannel();
     return Status::failure("cannot start a worker process (" + workerProgram() + "): " + windowsError(error));
