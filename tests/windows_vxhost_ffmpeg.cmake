@@ -4,6 +4,8 @@
 # its pictures to unchanged; through a name with blanks, so that the command
 # line's quoting counts), and a stand-in that fails gives one line
 # with its status and its own message, and leaves no output behind.
+# Standard output, for a pipe, carries the very bytes of the .y4m file: no
+# line end is translated there.
 # cmake "-DVXHOST=wine;vxhost.exe" -DFFMPEG=folder/ffmpeg -DFOLDER=scratch
 #       -DPREFIX=Z: -P windows_vxhost_ffmpeg.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -17,6 +19,14 @@ execute_process(COMMAND ${VXHOST} ${render} -o ${PREFIX}${FOLDER}/direct.y4m
   RESULT_VARIABLE status ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "render to .y4m failed: ${err}")
+endif()
+
+execute_process(COMMAND ${VXHOST} ${render} -o - OUTPUT_FILE ${FOLDER}/piped.y4m
+  RESULT_VARIABLE status ERROR_VARIABLE err)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FOLDER}/direct.y4m ${FOLDER}/piped.y4m
+  RESULT_VARIABLE different)
+if(NOT status EQUAL 0 OR different)
+  string(APPEND failures "-o - wrote other bytes than the .y4m file holds (status ${status}): ${err}\n")
 endif()
 
 execute_process(COMMAND ${VXHOST} ${render} --ffmpeg ${PREFIX}${FFMPEG}

@@ -62,7 +62,7 @@ class Plugin {
 std::string parameterNameForLabel(unsigned label);
 std::string tagName(uint32_t tag);
 const char* kindName(OperatorKind kind);
-// The file name without its folder and ".so": the plug-in's name.
+// The file name without its folder and PluginSuffix: the plug-in's name.
 std::string pluginStem(const std::string& path);
 
 // Plug-in files end in PluginSuffix.

@@ -86,7 +86,7 @@ int kill(pid_t process, int signal) {
 int sigaction(int signal, const struct sigaction* action, struct sigaction* previous) {
   if (previous) *previous = {};
   switch (signal) {
-    case SIGINT: case SIGTERM: case SIGBREAK: case SIGSEGV: case SIGILL: case SIGFPE:
+    case SIGINT: case SIGTERM: case SIGBREAK:
       if (action) ::signal(signal, action->sa_handler);
       return 0;
     default:
@@ -241,5 +241,6 @@ int getrusage(int, struct rusage* usage) {
   return 0;
 }
 
-// Every file vxhost opens holds bytes, never text with line-end translation.
-static const int binaryFiles = (_fmode = _O_BINARY);
+// Every file vxhost opens holds bytes, never text with line-end translation,
+// and so do standard input and output, which carry YUV4MPEG2 through pipes.
+static const int binaryFiles = (_fmode = _O_BINARY, _setmode(0, _O_BINARY), _setmode(1, _O_BINARY));

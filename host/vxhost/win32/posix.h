@@ -27,9 +27,6 @@ typedef _sigset_t sigset_t;
 #ifndef SIGHUP
 #define SIGHUP 1
 #endif
-#ifndef SIGBUS
-#define SIGBUS 10
-#endif
 #ifndef SIGPIPE
 #define SIGPIPE 13
 #endif
@@ -62,26 +59,15 @@ int mkostemps(char* pattern, int suffixLength, int flags);
 int kill(pid_t process, int signal);
 
 // Signals: the handler is installed with signal() for those the runtime
-// raises (SIGINT, SIGTERM, SIGBREAK, SIGSEGV, SIGILL, SIGFPE); others do not
-// occur on Windows.
+// raises (SIGINT, SIGTERM, SIGBREAK); others do not occur on Windows.
 struct sigaction {
   void (*sa_handler)(int);
   sigset_t sa_mask;
   int sa_flags;
 };
-#define SA_ONSTACK 0
 int sigaction(int signal, const struct sigaction* action, struct sigaction* previous);
 inline int sigemptyset(sigset_t* set) { *set = 0; return 0; }
 inline int sigaddset(sigset_t* set, int signal) { *set |= (sigset_t)1 << signal; return 0; }
-
-// The handler runs on the faulting thread's stack; Windows reserves room
-// there for exception handling.
-struct stack_t {
-  void* ss_sp;
-  size_t ss_size;
-  int ss_flags;
-};
-inline int sigaltstack(const stack_t*, stack_t*) { return 0; }
 
 // Whether two paths name one file (the inode test of POSIX).
 bool vxhostSameFile(const std::string& a, const std::string& b);
