@@ -83,7 +83,7 @@ Status apply(const std::string& name, const std::string& v, Options& o) {
     if (o.pluginPath.folders == defaultPluginPath().folders) o.pluginPath.folders.clear();
     size_t start = 0;
     while (start <= v.size()) {   // DIR or DIR:DIR...
-      size_t end = std::min(v.find(':', start), v.size());
+      size_t end = std::min(v.find(PathListSeparator, start), v.size());
       if (end > start) o.pluginPath.folders.push_back(v.substr(start, end - start));
       start = end + 1;
     }
