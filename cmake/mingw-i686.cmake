@@ -1,8 +1,8 @@
 # Cross build of the Windows plug-ins with Debian's mingw-w64 (i686):
 #   cmake -S . -B build-win --toolchain cmake/mingw-i686.cmake -DVX_IMAGE_DIR=build/images
 # The module images come from a Linux build (VX_IMAGE_DIR, or a Linux
-# sub-build when it is not given); the shell, the host libraries and the
-# test hosts are built here. Wine runs the results (CMAKE_CROSSCOMPILING_EMULATOR).
+# sub-build when it is not given); the shell, the host libraries, vxhost and
+# the test hosts are built here. Wine runs the results (CMAKE_CROSSCOMPILING_EMULATOR).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

@@ -7,6 +7,7 @@
 
 #include "host/vxhost/commands.h"
 #include "host/vxhost/output.h"
+#include "host/vxhost/worker.h"
 
 // On i386 the C library maps every block over 512 KiB afresh and unmaps it
 // when freed, so a field's pictures and the plug-in's buffers would have
@@ -23,6 +24,8 @@ static void keepFreedMemory() {
 
 int main(int argc, char** argv) {
   keepFreedMemory();
+  int worker = vxhost::runWorkerCommandLine(argc, argv);
+  if (worker >= 0) return worker;
   vxhost::removeTemporaryFilesOnSignals();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   vxhost::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "host/vxhost/commands.h"
+#include "host/vxhost/plugin.h"
+#include "host/vxhost/worker.h"
 
 namespace {
 
@@ -60,7 +62,9 @@ uint64_t fnv1a(const std::string& bytes) {
   return hash;
 }
 
-std::string pluginFile(const std::string& name) { return std::string(VX_PLUGIN_DIR) + "/" + name + ".so"; }
+std::string pluginFile(const std::string& name) {
+  return std::string(VX_PLUGIN_DIR) + "/" + name + vxhost::PluginSuffix;
+}
 bool built(const std::string& name) { return access(pluginFile(name).c_str(), R_OK) == 0; }
 bool regenerating() { return getenv("VXHOST_REGENERATE") != nullptr; }
 
@@ -82,11 +86,17 @@ uint64_t renderLine(const Line& line, std::string& error) {
     for (const std::string& w : split(part)) args.push_back(w);
   std::ostringstream stdoutText, stderrText;
   vxhost::Console console{stdoutText, stderrText, false};
+#ifdef VXHOST_WORKER_PROGRAM
+  vxhost::setWorkerProgram(VXHOST_WORKER_PROGRAM);   // the workers are vxhost.exe, not this test
+#endif
   int status = vxhost::runCommandLine(args, console);
   error = stderrText.str();
   if (status != 0) return 0;
-  std::ifstream in(out, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  {   // closed before it is removed, as Windows requires
+    std::ifstream in(out, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   unlink(out.c_str());
   return fnv1a(bytes);
 }
@@ -132,8 +142,10 @@ TEST(VxhostEndToEnd, EveryBuiltPluginHasALine) {
   if (!dir) GTEST_SKIP() << "no plug-in folder";
   while (dirent* e = readdir(dir)) {
     std::string file = e->d_name;
-    if (file.size() < 4 || file.compare(file.size() - 3, 3, ".so") != 0) continue;
-    std::string name = file.substr(0, file.size() - 3);
+    size_t suffix = sizeof vxhost::PluginSuffix - 1;
+    if (file.size() <= suffix || file.compare(file.size() - suffix, suffix, vxhost::PluginSuffix) != 0)
+      continue;
+    std::string name = file.substr(0, file.size() - suffix);
     bool listed = false;
     for (const Line& line : Lines) listed = listed || name == line.plugin;
     if (!listed) missing.push_back(name);

@@ -6,23 +6,43 @@
 // stream 1 field (the transition) with the first pixel replaced by a record
 // of the request: Y = index, Cb = flags, Cr = count. The behaviour option has
 // a label no effect uses, so the host names it param1.
+//
+// On Windows it builds as a DLL whose faults are real exceptions (an access
+// violation for a crash), with two more: a stack overflow and an illegal
+// instruction.
 #include <signal.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "host/opservices.h"
 #include "host/vxhost/picture.h"
 
+#if defined(_WIN32)
+#define FAKE_EXPORT extern "C" __declspec(dllexport)
+#define FAKE_HIDDEN
+#else
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#define FAKE_HIDDEN __attribute__((visibility("hidden")))
+#endif
 
 namespace {
 
 enum Behaviour : int32_t {
   Behave, FreeTwice, KeepInput, FreeUnknown, Fail, DeliverSmall, DeliverTwice, AskOtherField, Crash,
   Trap, Hang, Clobber, Exit, CrashAtFieldThree,
+#if defined(_WIN32)
+  Overflow, Illegal,
+#endif
   BehaviourCount
 };
 
-uint32_t behaviours[BehaviourCount + 1] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0};
+uint32_t behaviours[BehaviourCount + 1] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+#if defined(_WIN32)
+                                           15, 16,
+#endif
+                                           0};
 uint32_t directions[5] = {2, 4, 6, 8, 0};
 OptionDescriptor behaviour = {DescriptorOptions, 0x200, OptionsAreTexts, behaviours, 0};
 OptionDescriptor direction = {DescriptorOptions, 0x55, OptionsAreDirections, directions, 0};
@@ -120,14 +140,35 @@ int renderTransition(const OpRequest* request) {
   return misbehave(outgoing, incoming);
 }
 
+#if defined(_WIN32)
+// A write through a null pointer that the compiler cannot see coming.
+void crash() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 0;
+}
+void hang() { Sleep(INFINITE); }
+int overflow(int depth) {
+  volatile char frame[4096];
+  frame[0] = (char)depth;
+  return overflow(depth + 1) + frame[0];
+}
+#else
+void crash() { raise(SIGSEGV); }
+void hang() { pause(); }
+#endif
+
 int action(const OpRequest* request) {
   if (request->code != OpRender) return 0;
   switch (behaviour.value) {
-    case Crash: raise(SIGSEGV); break;
+    case Crash: crash(); break;
     case Trap: asm volatile("int3"); break;
-    case Hang: for (;;) pause();
+    case Hang: for (;;) hang();
     case Exit: _exit(3);
-    case CrashAtFieldThree: if (request->index == 3) raise(SIGSEGV); break;
+    case CrashAtFieldThree: if (request->index == 3) crash(); break;
+#if defined(_WIN32)
+    case Overflow: return overflow(0);
+    case Illegal: asm volatile("ud2"); break;
+#endif
   }
   opChkAbort();
   return Kind == 1 ? renderEffect(request) : renderTransition(request);
@@ -137,7 +178,7 @@ int action(const OpRequest* request) {
 
 // The action's result in eax, and in edx whether to return with the
 // callee-saved registers clobbered.
-extern "C" __attribute__((visibility("hidden"))) uint64_t fakeActionAndClobber(const OpRequest* request) {
+extern "C" FAKE_HIDDEN uint64_t fakeActionAndClobber(const OpRequest* request) {
   return (uint32_t)action(request) | (uint64_t)(behaviour.value == Clobber) << 32;
 }
 
@@ -146,23 +187,31 @@ FAKE_EXPORT OpTag* GetOperatorInfo() { return info; }
 #if defined(__i386__)
 // OperatorAction(request): fakeActionAndClobber, then, when asked, ebx,
 // esi, edi and ebp overwritten on the way out, as a broken module leaves them.
-asm(R"(
-        .text
-        .globl  OperatorAction
-        .type   OperatorAction, @function
-OperatorAction:
-        pushl   4(%esp)
-        call    fakeActionAndClobber
-        addl    $4, %esp
-        testl   %edx, %edx
-        jz      1f
-        movl    $0x0BADF00D, %ebx
-        movl    %ebx, %esi
-        movl    %ebx, %edi
-        movl    %ebx, %ebp
-1:      ret
-        .size   OperatorAction, .-OperatorAction
-)");
+// Windows C names carry a leading underscore, and the export is a linker
+// directive there.
+#if defined(_WIN32)
+#define FAKE_C_NAME(name) "_" name
+#define FAKE_ELF_ONLY(text) ""
+asm(".section .drectve\n .ascii \" -export:OperatorAction\"\n");
+#else
+#define FAKE_C_NAME(name) name
+#define FAKE_ELF_ONLY(text) text
+#endif
+asm("        .text\n"
+    "        .globl  " FAKE_C_NAME("OperatorAction") "\n"
+    FAKE_ELF_ONLY("        .type   OperatorAction, @function\n")
+    FAKE_C_NAME("OperatorAction") ":\n"
+    "        pushl   4(%esp)\n"
+    "        call    " FAKE_C_NAME("fakeActionAndClobber") "\n"
+    "        addl    $4, %esp\n"
+    "        testl   %edx, %edx\n"
+    "        jz      1f\n"
+    "        movl    $0x0BADF00D, %ebx\n"
+    "        movl    %ebx, %esi\n"
+    "        movl    %ebx, %edi\n"
+    "        movl    %ebx, %ebp\n"
+    "1:      ret\n"
+    FAKE_ELF_ONLY("        .size   OperatorAction, .-OperatorAction\n"));
 #else
 FAKE_EXPORT int OperatorAction(const OpRequest* request) { return (int)fakeActionAndClobber(request); }
 #endif

@@ -1,6 +1,6 @@
 # The Windows build's tests: the shell, the loader over the Windows platform
-# file, and the plug-ins' image contract, each test program run once under
-# Wine; and the DLLs' export and import tables, read with objdump.
+# file, the plug-ins' image contract and vxhost.exe, each test program run
+# once under Wine; and the DLLs' export and import tables, read with objdump.
 
 # Paths compiled into the test programs, as Windows code running here sees
 # them: Wine puts the host's root folder on drive Z:.
@@ -53,7 +53,50 @@ vx_add_wine_test(water_plugins_test SOURCES water_plugins_test.cpp plugintest.cp
 vx_add_wine_test(shapes_plugin_test SOURCES shapes_plugin_test.cpp shapes_plugin.cpp
   plugintest.cpp LIBS vxtesthost vxruntime DEPENDS tx_saucer tx_cube)
 
+# --- vxhost.exe, its worker processes started as vxhost.exe too ---
 get_property(plugins GLOBAL PROPERTY VX_PLUGINS)
+set(vxhost_under_wine "${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vxhost>")
+
+# The end-to-end checksums are the Linux build's own.
+vx_add_wine_test(vxhost_e2e_test SOURCES vxhost_e2e_test.cpp LIBS vxhostlib DEPENDS vxhost ${plugins})
+target_compile_definitions(vxhost_e2e_test PRIVATE VXHOST_WORKER_PROGRAM="${run_prefix}$<TARGET_FILE:vxhost>")
+
+# The test plug-in that misbehaves on request, as a DLL in a folder of its own.
+add_library(vxhost_fake_effect SHARED vxhost_fakeplugin.cpp)
+target_include_directories(vxhost_fake_effect PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(vxhost_fake_effect PRIVATE oplib oplibcommon)
+set_target_properties(vxhost_fake_effect PROPERTIES PREFIX "" OUTPUT_NAME fake_effect
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/vxhost_fakes)
+
+# vxhost.exe and the Linux vxhost make the same demo reel.
+add_test(NAME windows_vxhost_demo_identical COMMAND ${CMAKE_COMMAND}
+  -DLINUX_VXHOST=${VX_LINUX_BUILD_DIR}/host/vxhost "-DWINDOWS_VXHOST=${vxhost_under_wine}"
+  -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/demo_identical -DPREFIX=${run_prefix}
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_demo_identical.cmake)
+# Damaged DLLs are refused in one line, and nothing is left behind.
+add_test(NAME windows_vxhost_damaged_plugin COMMAND ${CMAKE_COMMAND}
+  "-DVXHOST=${vxhost_under_wine}" -DPLUGIN=$<TARGET_FILE:fx_ripple1>
+  -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/damaged_plugin -DPREFIX=${run_prefix}
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vxhost_damaged_plugin.cmake)
+# A worker that crashes, stalls or breaks the calling convention is named in one line.
+add_test(NAME windows_vxhost_worker_failures COMMAND ${CMAKE_COMMAND}
+  "-DVXHOST=${vxhost_under_wine}" -DFAKES=${CMAKE_CURRENT_BINARY_DIR}/vxhost_fakes
+  -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/worker_failures -DPREFIX=${run_prefix}
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vxhost_worker_failures.cmake)
+# ffmpeg and ffprobe as child processes, played by a stand-in in a folder of
+# its own; vxhost.exe is given it as ".../ffmpeg" and adds the ".exe".
+foreach(program ffmpeg ffprobe)
+  add_executable(fake_${program} fake_ffmpeg.cpp)
+  set_target_properties(fake_${program} PROPERTIES OUTPUT_NAME ${program}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_ffmpeg)
+endforeach()
+add_test(NAME windows_vxhost_ffmpeg COMMAND ${CMAKE_COMMAND}
+  "-DVXHOST=${vxhost_under_wine}" -DFFMPEG=${CMAKE_CURRENT_BINARY_DIR}/fake_ffmpeg/ffmpeg
+  -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/ffmpeg_child -DPREFIX=${run_prefix}
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vxhost_ffmpeg.cmake)
+set_tests_properties(windows_vxhost_demo_identical windows_vxhost_damaged_plugin
+  windows_vxhost_worker_failures windows_vxhost_ffmpeg PROPERTIES
+  ENVIRONMENT "${VX_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
 # Every DLL exports exactly the two entry points and imports only from the
 # host libraries and the system.

@@ -28,7 +28,8 @@ Status runList(const Options& o, Console& console) {
   std::vector<std::string> files = scanPlugins(o.pluginPath);
   if (files.empty()) {
     std::string folders;
-    for (const std::string& f : o.pluginPath.folders) folders += (folders.empty() ? "" : ":") + f;
+    for (const std::string& f : o.pluginPath.folders)
+      folders += (folders.empty() ? "" : std::string(1, PathListSeparator)) + f;
     console.out << "no plug-ins in " << folders << "\n";
     return Status();
   }

@@ -16,20 +16,28 @@ extern char** environ;
 
 namespace vxhost {
 
+#if defined(_WIN32)
+const char ProgramSuffix[] = ".exe";
+#else
+const char ProgramSuffix[] = "";
+#endif
+
 bool findProgram(const std::string& program, std::string& path) {
   if (program.empty()) return false;
-  if (program.find('/') != std::string::npos) {
+  if (program.find_first_of(PathSeparators) != std::string::npos) {
     path = program;
-    return access(program.c_str(), X_OK) == 0;
+    if (access(path.c_str(), X_OK) != 0) path += ProgramSuffix;   // "ffmpeg" for ffmpeg.exe
+    return access(path.c_str(), X_OK) == 0;
   }
   const char* env = getenv("PATH");
   std::string folders = env ? env : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
   while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
+    size_t end = folders.find(PathListSeparator, start);
     if (end == std::string::npos) end = folders.size();
     std::string folder = folders.substr(start, end - start);
     std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (access(candidate.c_str(), X_OK) != 0) candidate += ProgramSuffix;
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
       path = candidate;
@@ -48,7 +56,7 @@ Status requireFfmpeg(const std::string& program, const std::string& purpose) {
 }
 
 std::string probeProgramFor(const std::string& ffmpeg) {
-  size_t slash = ffmpeg.rfind('/');
+  size_t slash = ffmpeg.find_last_of(PathSeparators);
   if (slash != std::string::npos) {
     std::string beside = ffmpeg.substr(0, slash + 1) + "ffprobe", found;
     if (findProgram(beside, found)) return beside;
@@ -75,9 +83,18 @@ Status ChildProcess::start(const std::string& program, const std::vector<std::st
 
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return Status::failure(std::string("cannot make a pipe: ") + strerror(errno));
-  char scratch[] = "/tmp/vxhost-ffmpeg-XXXXXX";
-  messagesFd_ = mkostemp(scratch, O_CLOEXEC);
-  if (messagesFd_ >= 0) unlink(scratch);
+#if defined(_WIN32)
+  // An open file cannot be removed there: it goes when its last handle does.
+  std::string pattern = vxhostTemporaryFolder() + "\\vxhost-ffmpeg-XXXXXX";
+  int scratchFlags = O_CLOEXEC | _O_TEMPORARY;
+#else
+  std::string pattern = "/tmp/vxhost-ffmpeg-XXXXXX";
+  int scratchFlags = O_CLOEXEC;
+#endif
+  std::vector<char> scratch(pattern.begin(), pattern.end());
+  scratch.push_back('\0');
+  messagesFd_ = mkostemp(scratch.data(), scratchFlags);
+  if (messagesFd_ >= 0) unlink(scratch.data());
 
   int childEnd = pipe == Pipe::ToChild ? ends[0] : ends[1];
   pipeFd_ = pipe == Pipe::ToChild ? ends[1] : ends[0];
@@ -189,6 +206,7 @@ Status probeMedia(const std::string& ffmpeg, const std::string& file, MediaInfo&
     size_t end = std::min(text.find('\n', start), text.size());
     std::string line = text.substr(start, end - start);
     start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();   // Windows text output
     size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
     std::string key = line.substr(0, equals), value = line.substr(equals + 1);

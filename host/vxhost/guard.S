@@ -4,8 +4,20 @@
 // on a 16-byte aligned stack, stores the same registers as the action left
 // them in vxGuardRecord[5..9], and returns with ours restored. After the
 // call no register but eax is trusted: the record is found again from the
-// program counter, as position-independent code finds its globals.
+// program counter, as position-independent code finds its globals (a
+// Windows program's own address is fixed: the record is found by name).
 #if defined(__i386__)
+#if defined(_WIN32)
+// Windows C names carry a leading underscore; ELF symbol types and
+// visibility have no meaning there.
+#define NAME(name) _##name
+#define ELF_ONLY(...)
+.macro findRecord reg
+        leal    _vxGuardRecord, \reg
+.endm
+#else
+#define NAME(name) name
+#define ELF_ONLY(...) __VA_ARGS__
 // Points reg at vxGuardRecord, from the program counter alone.
 .macro findRecord reg
         call    .Lpc\@
@@ -13,6 +25,7 @@
         addl    $_GLOBAL_OFFSET_TABLE_+[.-.Lpc\@], \reg
         leal    vxGuardRecord@GOTOFF(\reg), \reg
 .endm
+#endif
 
 // Stores ebx, esi, edi, ebp and the given stack pointer at record + at.
 .macro storeRegisters record, at, stack
@@ -24,10 +37,10 @@
 .endm
 
         .text
-        .globl  vxGuardedCall
-        .hidden vxGuardedCall
-        .type   vxGuardedCall, @function
-vxGuardedCall:
+        .globl  NAME(vxGuardedCall)
+        ELF_ONLY(.hidden vxGuardedCall)
+        ELF_ONLY(.type vxGuardedCall, @function)
+NAME(vxGuardedCall):
         pushl   %ebp
         pushl   %ebx
         pushl   %esi
@@ -48,15 +61,17 @@ vxGuardedCall:
         popl    %ebx
         popl    %ebp
         ret
-        .size   vxGuardedCall, .-vxGuardedCall
+        ELF_ONLY(.size vxGuardedCall, .-vxGuardedCall)
 
         .bss
         .align  4
-        .globl  vxGuardRecord
-        .hidden vxGuardRecord
-        .type   vxGuardRecord, @object
-vxGuardRecord:
+        .globl  NAME(vxGuardRecord)
+        ELF_ONLY(.hidden vxGuardRecord)
+        ELF_ONLY(.type vxGuardRecord, @object)
+NAME(vxGuardRecord):
         .zero   40
-        .size   vxGuardRecord, 40
+        ELF_ONLY(.size vxGuardRecord, 40)
 #endif
+#if !defined(_WIN32)
         .section .note.GNU-stack,"",@progbits
+#endif

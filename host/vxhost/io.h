@@ -12,6 +12,17 @@
 
 namespace vxhost {
 
+// Folders in a list (PATH, --plugin-path) are separated by PathListSeparator,
+// a semicolon on Windows, where paths hold drive colons; the folders of one
+// path by any of PathSeparators (Windows takes the backslash too).
+#if defined(_WIN32)
+constexpr char PathListSeparator = ';';
+constexpr char PathSeparators[] = "/\\";
+#else
+constexpr char PathListSeparator = ':';
+constexpr char PathSeparators[] = "/";
+#endif
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;

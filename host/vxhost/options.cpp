@@ -77,12 +77,13 @@ Status parseCount(const std::string& option, const std::string& text, long low, 
   return Status();
 }
 
-// DIR or DIR:DIR...; the first --plugin-path replaces the default folders.
+// DIR or DIR:DIR... (';' on Windows); the first --plugin-path replaces the
+// default folders.
 void addPluginFolders(const std::string& v, Options& o) {
   if (o.pluginPath.folders == defaultPluginPath().folders) o.pluginPath.folders.clear();
   size_t start = 0;
   while (start <= v.size()) {
-    size_t end = std::min(v.find(':', start), v.size());
+    size_t end = std::min(v.find(PathListSeparator, start), v.size());
     if (end > start) o.pluginPath.folders.push_back(v.substr(start, end - start));
     start = end + 1;
   }

@@ -39,7 +39,7 @@ void removePendingAndExit(int signal) {
 }
 
 std::string extension(const std::string& path) {
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of(PathSeparators);
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   std::string ext = path.substr(dot + 1);
@@ -78,7 +78,7 @@ TemporaryFile::~TemporaryFile() {
 
 Status TemporaryFile::create(const std::string& target) {
   target_ = target;
-  size_t slash = target.rfind('/');
+  size_t slash = target.find_last_of(PathSeparators);
   std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return Status::usage("the output '" + target + "' names a folder, not a file");
@@ -265,8 +265,12 @@ Status checkOutputPath(const std::string& output, const std::vector<std::string>
   if (output == "-" || stat(output.c_str(), &out) != 0) return Status();
   if (S_ISDIR(out.st_mode)) return Status::usage("the output " + output + " is a folder; name a file in it");
   for (const std::string& input : inputs) {
+#if defined(_WIN32)   // no inode numbers in stat()
+    if (vxhostSameFile(input, output))
+#else
     struct stat in;
     if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+#endif
       return Status::usage("refusing to write " + output + " over the input clip " + input);
   }
   return Status();

@@ -41,6 +41,11 @@ std::string hex(uint32_t value) {
   return text;
 }
 
+bool hasPluginSuffix(const std::string& file) {
+  size_t n = sizeof PluginSuffix - 1;
+  return file.size() > n && file.compare(file.size() - n, n, PluginSuffix) == 0;
+}
+
 bool isFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -65,10 +70,9 @@ const char* kindName(OperatorKind kind) {
 }
 
 std::string pluginStem(const std::string& path) {
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of(PathSeparators);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = base.rfind(".so");
-  return dot != std::string::npos && dot + 3 == base.size() ? base.substr(0, dot) : base;
+  return hasPluginSuffix(base) ? base.substr(0, base.size() - (sizeof PluginSuffix - 1)) : base;
 }
 
 const ParameterInfo* Plugin::findParameter(const std::string& name) const {
@@ -77,6 +81,10 @@ const ParameterInfo* Plugin::findParameter(const std::string& name) const {
   return nullptr;
 }
 
+#if defined(_WIN32)
+// The plugins folder beside vxhost.exe, as the package lays them out.
+PluginPath defaultPluginPath() { return PluginPath{{vxhostProgramFolder() + "\\plugins"}}; }
+#else
 // Found from where the program is, so that no tree's path is written into
 // it: lib/vxfx beside an installed bin/vxhost, plugins/ beside the build's
 // host/vxhost. Folders that exist are given by their real names.
@@ -96,15 +104,16 @@ PluginPath defaultPluginPath() {
   if (path.folders.empty()) path.folders.push_back(folder + "../lib/vxfx");
   return path;
 }
+#endif
 
 Status findPlugin(const PluginPath& path, const std::string& name, std::string& file) {
-  if (name.find('/') != std::string::npos) {
+  if (name.find_first_of(PathSeparators) != std::string::npos) {
     if (!isFile(name)) return Status::failure("no plug-in file " + name);
     file = name;
     return Status();
   }
   for (const std::string& folder : path.folders) {
-    std::string candidate = folder + "/" + name + ".so";
+    std::string candidate = folder + "/" + name + PluginSuffix;
     if (isFile(candidate)) {
       file = candidate;
       return Status();
@@ -125,7 +134,7 @@ std::vector<std::string> scanPlugins(const PluginPath& path) {
     if (!dir) continue;
     while (dirent* entry = readdir(dir)) {
       std::string file = entry->d_name;
-      if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0 && isFile(folder + "/" + file))
+      if (hasPluginSuffix(file) && isFile(folder + "/" + file))
         byName.emplace(pluginStem(file), folder + "/" + file);
     }
     closedir(dir);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/vxhost/status.h"
+#include "host/vxhost/io.h"
 #include "runtime/oprecords.h"
 
 namespace vxhost {
@@ -62,12 +62,19 @@ class Plugin {
 std::string parameterNameForLabel(unsigned label);
 std::string tagName(uint32_t tag);
 const char* kindName(OperatorKind kind);
-// The file name without its folder and ".so": the plug-in's name.
+// The file name without its folder and PluginSuffix: the plug-in's name.
 std::string pluginStem(const std::string& path);
 
+// Plug-in files end in PluginSuffix.
+#if defined(_WIN32)
+constexpr char PluginSuffix[] = ".dll";
+#else
+constexpr char PluginSuffix[] = ".so";
+#endif
+
 // Where plug-ins are looked for, and how a name on the command line becomes
-// a file: a name with a slash is a path, anything else is NAME.so in the
-// first folder that has it.
+// a file: a name with a slash is a path, anything else is NAME.so (NAME.dll
+// on Windows) in the first folder that has it.
 struct PluginPath {
   std::vector<std::string> folders;
 };

@@ -1,8 +1,8 @@
-// Workers talk to the main process over a Unix stream socket in messages:
+// Workers talk to the main process over their channel in messages:
 // a header {kind, size} and size bytes. The worker starts with Described
 // (the plug-in's description) or Refused (why it would not load), then
 // answers every Render with Rendered or Failed (why the plug-in failed it).
-// The pixels do not go over the socket: the main process puts the input
+// The pixels do not go over the channel: the main process puts the input
 // fields in the worker's FieldBlock before it sends Render, and the worker
 // leaves the rendered field there before it answers Rendered. The main
 // process trusts nothing a worker sends: every size is checked against what
@@ -10,27 +10,18 @@
 // read as pixels.
 #include "host/vxhost/worker.h"
 
-#include <errno.h>
 #include <limits.h>
-#include <poll.h>
-#include <signal.h>
 #include <string.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
 
 #include "host/vxhost/library.h"
 #include "host/vxhost/services.h"
+#include "host/vxhost/workerprocess.h"
 
 namespace vxhost {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 enum MessageKind : uint32_t { Described = 1, Refused, Render, Rendered, Failed };
 
@@ -57,120 +48,11 @@ constexpr uint32_t MaxDescriptionBytes = 1 << 20;
 constexpr uint32_t MaxMessageBytes = 1 << 16;
 constexpr size_t MaxMessageShown = 300;   // characters of a plug-in's failure message
 constexpr uint32_t MaxWireCount = 4096;   // strings, tags, parameters, options
-// A worker whose channel closed has this long to be reaped before it is killed.
-constexpr int ReapGraceMs = 2000;
-constexpr int ReapStepMs = 5;
-// The channel itself: the worker's end lands on this descriptor.
-constexpr int WorkerChannelFd = 3;
 
-// --- Worker side: blocking I/O, trusted peer ---
-
-bool writeAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= (size_t)n;
-  }
-  return true;
-}
-
-bool readAll(int fd, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= (size_t)n;
-  }
-  return true;
-}
-
-bool sendMessage(int fd, MessageKind kind, const void* head, size_t headSize, const void* body,
-                 size_t bodySize) {
+bool sendMessage(const WorkerChannel& channel, MessageKind kind, const void* head, size_t headSize,
+                 const void* body, size_t bodySize) {
   MessageHeader header = {kind, (uint32_t)(headSize + bodySize)};
-  return writeAll(fd, &header, sizeof header) && writeAll(fd, head, headSize) &&
-         writeAll(fd, body, bodySize);
-}
-
-// --- Main side: every wait bounded by a deadline ---
-
-enum class Transfer { Done, Closed, TimedOut };
-
-int millisecondsUntil(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return (int)std::max<long long>(0, std::min<long long>(left, 1 << 30));
-}
-
-Transfer waitFor(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd p = {fd, events, 0};
-    int n = poll(&p, 1, millisecondsUntil(deadline));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Transfer::Closed;
-    if (n == 0) return Transfer::TimedOut;
-    return Transfer::Done;
-  }
-}
-
-Transfer readWithin(int fd, void* data, size_t size, Clock::time_point deadline) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    Transfer ready = waitFor(fd, POLLIN, deadline);
-    if (ready != Transfer::Done) return ready;
-    ssize_t n = recv(fd, p, size, MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return Transfer::Closed;
-    p += n;
-    size -= (size_t)n;
-  }
-  return Transfer::Done;
-}
-
-Transfer writeWithin(int fd, const void* data, size_t size, Clock::time_point deadline) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    Transfer ready = waitFor(fd, POLLOUT, deadline);
-    if (ready != Transfer::Done) return ready;
-    ssize_t n = send(fd, p, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return Transfer::Closed;
-    p += n;
-    size -= (size_t)n;
-  }
-  return Transfer::Done;
-}
-
-std::string signalName(int signal) {
-  const char* abbreviation = sigabbrev_np(signal);
-  return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
-}
-
-// Signals that a process raises on itself by running bad code.
-bool isFault(int signal) {
-  for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT, SIGSYS})
-    if (signal == s) return true;
-  return false;
-}
-
-// The block lives in memory mapped shared before the worker is forked, so
-// both processes see it at the same address.
-Status mapBlock(size_t slotPixels, FieldBlock& block) {
-  void* p = mmap(nullptr, FieldBlock::Slots * slotPixels * sizeof(uint32_t), PROT_READ | PROT_WRITE,
-                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED)
-    return Status::failure(std::string("cannot share memory with a worker: ") + strerror(errno));
-  block.pixels = static_cast<uint32_t*>(p);
-  block.slotPixels = slotPixels;
-  return Status();
-}
-
-void unmapBlock(FieldBlock& block) {
-  if (block.pixels) munmap(block.pixels, FieldBlock::Slots * block.slotPixels * sizeof(uint32_t));
-  block = FieldBlock();
+  return channel.write(&header, sizeof header) && channel.write(head, headSize) && channel.write(body, bodySize);
 }
 
 }  // namespace
@@ -268,14 +150,14 @@ long peakKb() {
 }
 
 // Renders fields until the main process closes the channel.
-void serveFields(int channel, const PluginLibrary& library, const FieldBlock& block) {
+void serveFields(const WorkerChannel& channel, const PluginLibrary& library, const FieldBlock& block) {
   FieldHost host;
   Picture inputs[2], output;
   for (;;) {
     MessageHeader message;
     RenderHeader r;
-    if (!readAll(channel, &message, sizeof message)) return;
-    if (message.kind != Render || message.size != sizeof r || !readAll(channel, &r, sizeof r) ||
+    if (!channel.read(&message, sizeof message)) return;
+    if (message.kind != Render || message.size != sizeof r || !channel.read(&r, sizeof r) ||
         r.streams < 1 || r.streams > 2 || r.width < 0 || r.height < 0 || !block.holds(r.width, r.height))
       return;
     for (uint32_t s = 0; s < r.streams; ++s) {
@@ -299,93 +181,25 @@ void serveFields(int channel, const PluginLibrary& library, const FieldBlock& bl
   }
 }
 
-// The child side of a fork: never returns into the caller's code.
-[[noreturn]] void runWorker(int channel, const std::string& file, const std::vector<ParameterValue>& values,
-                            const FieldBlock& block) {
-  // Plug-in faults end this process by their own signal, for the main
-  // process to read; no handler of vxhost's runs here.
-  for (int s = 1; s < NSIG; ++s)
-    if (s != SIGKILL && s != SIGSTOP) signal(s, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // Only the channel and the standard streams stay open: a worker must not
-  // hold the output file or an ffmpeg pipe open behind the main process.
-  if (channel != WorkerChannelFd) {
-    dup2(channel, WorkerChannelFd);
-    channel = WorkerChannelFd;
-  }
-  close_range(WorkerChannelFd + 1, ~0u, 0);
+}  // namespace
 
+void serveWorker(const WorkerChannel& channel, const std::string& file, const std::vector<ParameterValue>& values,
+                 const FieldBlock& block) {
   std::unique_ptr<PluginLibrary> library;
   Status status = PluginLibrary::load(file, library);
   if (!status.ok()) {
     sendMessage(channel, Refused, nullptr, 0, status.message().data(),
                 std::min<size_t>(status.message().size(), MaxMessageBytes));
-    _exit(0);
+    return;
   }
   std::string description = PluginWire::encode(library->plugin());
   if (sendMessage(channel, Described, nullptr, 0, description.data(), description.size())) {
     library->setParameters(values);
     serveFields(channel, *library, block);
   }
-  _exit(0);
 }
 
-Status startProcess(const std::string& file, const std::vector<ParameterValue>& values,
-                    const FieldBlock& block, pid_t& pid, int& channel) {
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-    return Status::failure(std::string("cannot make a channel to a worker: ") + strerror(errno));
-  pid = fork();
-  if (pid == 0) {
-    close(ends[0]);
-    runWorker(ends[1], file, values, block);
-  }
-  close(ends[1]);
-  if (pid < 0) {
-    close(ends[0]);
-    return Status::failure(std::string("cannot start a worker process: ") + strerror(errno));
-  }
-  channel = ends[0];
-  return Status();
-}
-
-// Kills the worker if still running and reaps it.
-void stopProcess(pid_t& pid, int& channel) {
-  if (channel >= 0) close(channel);
-  channel = -1;
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  pid = -1;
-}
-
-// How a worker that stopped answering ended: "SIGSEGV", "exit status 3".
-// Gives it a moment to finish dying; one that lingers is killed.
-std::string howItEnded(pid_t& pid, int& channel, bool& fault) {
-  close(channel);
-  channel = -1;
-  int status = 0;
-  pid_t reaped = 0;
-  for (int waited = 0; waited < ReapGraceMs && reaped == 0; waited += ReapStepMs) {
-    reaped = waitpid(pid, &status, WNOHANG);
-    if (reaped == 0) usleep(ReapStepMs * 1000);
-  }
-  fault = false;
-  if (reaped != pid) {
-    stopProcess(pid, channel);
-    return "it closed its channel and kept running";
-  }
-  pid = -1;
-  if (WIFSIGNALED(status)) {
-    fault = isFault(WTERMSIG(status));
-    return signalName(WTERMSIG(status));
-  }
-  return "exit status " + std::to_string(WEXITSTATUS(status));
-}
+namespace {
 
 Workers::Loss lossOf(Transfer t) { return t == Transfer::TimedOut ? Workers::Loss::Stalled : Workers::Loss::Ended; }
 
@@ -393,32 +207,32 @@ std::string stalledText(long timeout) { return "no answer within " + std::to_str
 
 // Waits for the worker's first message: its description, or why it could
 // not load the plug-in.
-Status awaitDescription(const std::string& file, long timeout, pid_t& pid, int& channel, Plugin& plugin) {
+Status awaitDescription(const std::string& file, long timeout, WorkerProcess& worker, Plugin& plugin) {
   Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
   MessageHeader header = {};
   std::string body;
-  Transfer t = readWithin(channel, &header, sizeof header, deadline);
+  Transfer t = worker.read(&header, sizeof header, deadline);
   bool known = header.kind == Described || header.kind == Refused;
   uint32_t limit = header.kind == Described ? MaxDescriptionBytes : MaxMessageBytes;
   if (t == Transfer::Done && known && header.size <= limit) {
     body.resize(header.size);
-    t = readWithin(channel, &body[0], body.size(), deadline);
+    t = worker.read(&body[0], body.size(), deadline);
   }
   std::string how;
   if (t == Transfer::TimedOut) {
-    stopProcess(pid, channel);
+    worker.stop();
     how = stalledText(timeout);
   } else if (t == Transfer::Closed) {
     bool fault;
-    how = howItEnded(pid, channel, fault);
+    how = worker.howItEnded(fault);
   } else if (!known || header.size > limit) {
-    stopProcess(pid, channel);
+    worker.stop();
     how = "a garbled reply";
   } else if (header.kind == Refused) {
-    stopProcess(pid, channel);
+    worker.stop();
     return Status::failure(body.substr(0, MaxMessageShown));
   } else if (!PluginWire::decode(body, plugin) || plugin.path() != file) {
-    stopProcess(pid, channel);
+    worker.stop();
     how = "a garbled description";
   } else {
     return Status();
@@ -428,18 +242,15 @@ Status awaitDescription(const std::string& file, long timeout, pid_t& pid, int& 
 
 }  // namespace
 
-int defaultJobs() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n < 1 ? 1 : (int)n;
+int millisecondsUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return (int)std::max<long long>(0, std::min<long long>(left, 1 << 30));
 }
 
 Status probePlugin(const std::string& file, long timeoutSeconds, Plugin& plugin) {
-  pid_t pid;
-  int channel;
-  VX_TRY(startProcess(file, {}, FieldBlock(), pid, channel));
-  Status status = awaitDescription(file, timeoutSeconds, pid, channel, plugin);
-  stopProcess(pid, channel);
-  return status;
+  WorkerProcess worker;
+  VX_TRY(worker.start(file, {}, FieldBlock()));
+  return awaitDescription(file, timeoutSeconds, worker, plugin);
 }
 
 Workers::Workers(const Plugin& plugin, std::vector<ParameterValue> values, const WorkerLimits& limits)
@@ -451,7 +262,7 @@ Workers::~Workers() { stopAll(); }
 
 void Workers::stopAll() {
   for (Worker& w : workers_) {
-    stopProcess(w.pid, w.channel);
+    w.process.stop();
     unmapBlock(w.block);
     w.busy = false;
   }
@@ -465,13 +276,13 @@ bool Workers::full() const { return submitted_ - taken_ >= 2 * (unsigned long)li
 Status Workers::startWorker(Worker& w, int width, int height) {
   w = Worker();
   Status status = mapBlock((size_t)width * (height + 1), w.block);
-  if (status.ok()) status = startProcess(plugin_.path(), values_, w.block, w.pid, w.channel);
+  if (status.ok()) status = w.process.start(plugin_.path(), values_, w.block);
   Plugin described;
-  if (status.ok()) status = awaitDescription(plugin_.path(), limits_.fieldTimeout, w.pid, w.channel, described);
+  if (status.ok()) status = awaitDescription(plugin_.path(), limits_.fieldTimeout, w.process, described);
   if (status.ok() && (described.kind() != plugin_.kind() || described.parameters().size() != plugin_.parameters().size()))
     status = Status::failure(plugin_.path() + " changed while vxhost was running");
   if (status.ok()) return Status();
-  stopProcess(w.pid, w.channel);
+  w.process.stop();
   unmapBlock(w.block);
   failed_ = status;
   failedNumber_ = submitted_;
@@ -495,7 +306,7 @@ Status Workers::submit(const OpRequest& request, const Picture* const* inputs) {
     }
   }
   if (!free->block.holds(width, height)) {   // a larger field than the clip's first
-    stopProcess(free->pid, free->channel);
+    free->process.stop();
     unmapBlock(free->block);
     VX_TRY(startWorker(*free, width, height));
   }
@@ -511,8 +322,8 @@ Status Workers::submit(const OpRequest& request, const Picture* const* inputs) {
   for (int s = 0; s < streams; ++s) std::copy(inputs[s]->pixels.begin(), inputs[s]->pixels.end(), w.block.slot(s));
   RenderHeader r = {request, (uint32_t)streams, width, height};
   MessageHeader header = {Render, (uint32_t)sizeof r};
-  Transfer t = writeWithin(w.channel, &header, sizeof header, w.deadline);
-  if (t == Transfer::Done) t = writeWithin(w.channel, &r, sizeof r, w.deadline);
+  Transfer t = w.process.write(&header, sizeof header, w.deadline);
+  if (t == Transfer::Done) t = w.process.write(&r, sizeof r, w.deadline);
   if (t == Transfer::Done) return Status();
   lost(w, lossOf(t));
   return settle();
@@ -549,33 +360,32 @@ Status Workers::settle() {
 // Waits for one busy worker rendering a field numbered below `before` to
 // answer, or for the first of their deadlines to pass.
 void Workers::answer(unsigned long before) {
-  std::vector<pollfd> polls;
+  std::vector<WorkerProcess*> processes;
   std::vector<Worker*> busy;
   Worker* first = nullptr;
   for (Worker& w : workers_) {
     if (!w.busy || w.number >= before) continue;
-    polls.push_back({w.channel, POLLIN, 0});
+    processes.push_back(&w.process);
     busy.push_back(&w);
     if (!first || w.deadline < first->deadline) first = &w;
   }
   if (!first) return;
-  int n = poll(polls.data(), polls.size(), millisecondsUntil(first->deadline));
-  if (n == 0) lost(*first, Loss::Stalled);
-  for (size_t i = 0; n > 0 && i < polls.size(); ++i)
-    if (polls[i].revents) receive(*busy[i]);
+  int ready = WorkerProcess::awaitAny(processes, first->deadline);
+  if (ready < 0) lost(*first, Loss::Stalled);
+  else receive(*busy[ready]);
 }
 
 // Reads one worker's answer to its field: the field, or the failure noted.
 void Workers::receive(Worker& w) {
   MessageHeader header = {};
   ReplyHeader reply = {};
-  Transfer t = readWithin(w.channel, &header, sizeof header, w.deadline);
-  if (t == Transfer::Done) t = readWithin(w.channel, &reply, sizeof reply, w.deadline);
+  Transfer t = w.process.read(&header, sizeof header, w.deadline);
+  if (t == Transfer::Done) t = w.process.read(&reply, sizeof reply, w.deadline);
   if (t != Transfer::Done) return lost(w, lossOf(t));
   peakKb_ = std::max(peakKb_, (long)reply.peakKb);
   if (header.kind == Failed && header.size >= sizeof reply && header.size <= MaxMessageBytes) {
     std::string message(header.size - sizeof reply, '\0');
-    t = readWithin(w.channel, &message[0], message.size(), w.deadline);
+    t = w.process.read(&message[0], message.size(), w.deadline);
     if (t != Transfer::Done) return lost(w, lossOf(t));
     return noteFailure(w, Status::failure(message.substr(0, MaxMessageShown)));
   }
@@ -597,7 +407,7 @@ void Workers::lost(Worker& w, Loss loss) {
                                           "; --field-timeout sets the limit)"));
   if (loss == Loss::Garbled) return noteFailure(w, Status::failure(name + "'s worker sent a garbled reply" + at));
   bool fault;
-  std::string ended = howItEnded(w.pid, w.channel, fault);
+  std::string ended = w.process.howItEnded(fault);
   noteFailure(w, Status::failure(name + (fault ? " crashed" : "'s worker ended") + at + " (" + ended + ")"));
 }
 
@@ -607,7 +417,7 @@ void Workers::noteFailure(Worker& w, const Status& status) {
     failed_ = status;
     failedNumber_ = w.number;
   }
-  stopProcess(w.pid, w.channel);
+  w.process.stop();
   w.busy = false;
 }
 

@@ -1,13 +1,12 @@
 // Worker processes: the only processes that load and call plug-ins. A
-// worker is forked from vxhost, loads one plug-in, sends its description
-// back and then renders fields on request, one at a time, over a socket.
+// worker is forked from vxhost (on Windows, vxhost.exe started again), loads
+// one plug-in, sends its description back and then renders fields on
+// request, one at a time, over its channel (see workerprocess.h).
 // Whatever the plug-in does to its worker (a fault, a trap, an exit, a
 // stall, a broken convention) ends that worker, and the main process turns
 // it into one line naming the plug-in and the field; the main process never
 // runs plug-in code.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <map>
@@ -17,6 +16,7 @@
 #include "host/vxhost/params.h"
 #include "host/vxhost/picture.h"
 #include "host/vxhost/plugin.h"
+#include "host/vxhost/workerprocess.h"
 
 namespace vxhost {
 
@@ -27,6 +27,7 @@ struct FieldBlock {
   static constexpr int Slots = 3;   // stream 0, stream 1, output
   uint32_t* pixels = nullptr;
   size_t slotPixels = 0;
+  intptr_t mapping = 0;   // on Windows, the file mapping the block is a view of
 
   uint32_t* slot(int n) const { return pixels + n * slotPixels; }
   bool holds(int width, int height) const { return (size_t)width * height <= slotPixels; }
@@ -39,6 +40,15 @@ struct WorkerLimits {
 
 // The number of processors online: the default number of workers.
 int defaultJobs();
+
+// On Windows a worker is this program started again with a command line of
+// its own, which main hands here first: the worker's exit status, or -1 for
+// any other command line (and for every one where workers are forked).
+int runWorkerCommandLine(int argc, char** argv);
+// The program that Windows workers run: by default this one; a program that
+// calls vxhost in-process (a test) names vxhost.exe. Unused where workers
+// are forked.
+void setWorkerProgram(const std::string& path);
 
 // Loads the plug-in in a worker of its own and brings back its description.
 // A plug-in that faults, exits or stalls while loading is reported as
@@ -77,8 +87,7 @@ class Workers {
  private:
   // The main process's end of one worker.
   struct Worker {
-    pid_t pid = -1;
-    int channel = -1;           // socket to the worker
+    WorkerProcess process;
     FieldBlock block;           // the fields going to it and coming back
     bool busy = false;
     unsigned long number = 0;   // submission number of the field it renders
