@@ -408,7 +408,7 @@ TEST_F(VxhostCli, BenchTimesEachPlugin) {
   Outcome run = vxhostRun({"bench", "--plugin-path", vxtest::fakeFolder(), "--size", "16x8", "--fields", "2",
                            "--runs", "1", "--quality", "1", "--jobs", "2"});
   ASSERT_EQ(run.status, ExitOk) << run.err;
-  EXPECT_EQ(run.out.find("fields of 16x4, 2 fields a run, median of 1 runs, 2 workers, quality 1\n"), 0u) << run.out;
+  EXPECT_EQ(run.out.find("fields of 16x4, 2 fields a run, 1 run in a row, 2 workers, quality 1\n"), 0u) << run.out;
   EXPECT_NE(run.out.find("\nfake_effect "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nfake_transition "), std::string::npos) << run.out;
 

@@ -12,7 +12,7 @@ namespace vxhost {
 namespace {
 
 struct Timing {
-  double medianMs, minMs, maxMs;   // per field
+  double meanMs, minMs, maxMs;   // per field: over all runs, and the fastest and slowest run
 };
 
 Status benchInputs(const ClipSettings& clips, Picture fields[2]) {
@@ -33,6 +33,12 @@ Status qualitySetting(const Plugin& plugin, const std::string& quality, std::vec
   return Status();
 }
 
+// The runs follow each other without a pause, as the fields of one long
+// render would: the next run's fields go out while the last of this one are
+// still being rendered, so no worker idles at a run's end. A run lasts from
+// the moment the previous run's last field came back to the moment its own
+// last field does; the figure is the mean over all runs, since with several
+// workers a run's end falls anywhere in a pair of fields finishing together.
 Status timeRuns(Workers& workers, const Picture fields[2], const Options& o, Timing& timing) {
   const Picture* inputs[2] = {&fields[0], &fields[1]};
   bool lines525 = fields[0].height >= 240 && fields[0].height <= 243;
@@ -41,22 +47,30 @@ Status timeRuns(Workers& workers, const Picture fields[2], const Options& o, Tim
   request.count = (uint32_t)o.fields;
   Picture out;
   std::vector<double> perField;
-  for (long run = 0; run <= o.runs; ++run) {   // run 0 warms up
-    auto start = std::chrono::steady_clock::now();
-    long taken = 0;
-    for (long i = 0; i < o.fields; ++i) {
-      request.index = (uint32_t)i;
-      request.flags = (o.request.fast ? OpFlagFast : 0u) | (lines525 ? OpFlag525 : 0u) |
-                      (i % 2 == 0 ? OpFlagParity : 0u);
-      for (; workers.full(); ++taken) VX_TRY(workers.next(out));
-      VX_TRY(workers.submit(request, inputs));
+  long total = (o.runs + 1) * o.fields, taken = 0;   // run 0 warms up
+  auto runEnd = std::chrono::steady_clock::now();
+  auto take = [&]() -> Status {
+    VX_TRY(workers.next(out));
+    if (++taken % o.fields == 0) {
+      auto now = std::chrono::steady_clock::now();
+      if (taken > o.fields) perField.push_back(std::chrono::duration<double, std::milli>(now - runEnd).count() / o.fields);
+      runEnd = now;
     }
-    for (; taken < o.fields; ++taken) VX_TRY(workers.next(out));
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (run > 0) perField.push_back(ms / o.fields);
+    return Status();
+  };
+  for (long n = 0; n < total; ++n) {
+    long i = n % o.fields;
+    request.index = (uint32_t)i;
+    request.flags = (o.request.fast ? OpFlagFast : 0u) | (lines525 ? OpFlag525 : 0u) |
+                    (i % 2 == 0 ? OpFlagParity : 0u);
+    while (workers.full()) VX_TRY(take());
+    VX_TRY(workers.submit(request, inputs));
   }
-  std::sort(perField.begin(), perField.end());
-  timing = {perField[perField.size() / 2], perField.front(), perField.back()};
+  while (taken < total) VX_TRY(take());
+  double sum = 0;
+  for (double ms : perField) sum += ms;
+  timing = {sum / perField.size(), *std::min_element(perField.begin(), perField.end()),
+            *std::max_element(perField.begin(), perField.end())};
   return Status();
 }
 
@@ -71,7 +85,7 @@ Status benchOne(const std::string& file, const Picture fields[2], const Options&
   VX_TRY(timeRuns(workers, fields, o, t));
   char line[200];
   snprintf(line, sizeof line, "%-16s %-10s %9.1f %10.2f  (%.2f..%.2f) %8ld MB\n", plugin.name().c_str(),
-           kindName(plugin.kind()), 1000.0 / t.medianMs, t.medianMs, t.minMs, t.maxMs,
+           kindName(plugin.kind()), 1000.0 / t.meanMs, t.meanMs, t.minMs, t.maxMs,
            (workers.peakMemoryKb() + 512) / 1024);
   console.out << line;
   return Status();
@@ -92,8 +106,8 @@ Status runBench(const Options& o, Console& console) {
   VX_TRY(benchInputs(o.clip, fields));
 
   char line[200];
-  snprintf(line, sizeof line, "fields of %dx%d, %ld fields a run, median of %ld runs, %d worker%s%s%s%s\n",
-           fields[0].width, fields[0].height, o.fields, o.runs, o.workers.jobs, o.workers.jobs == 1 ? "" : "s",
+  snprintf(line, sizeof line, "fields of %dx%d, %ld fields a run, %ld run%s in a row, %d worker%s%s%s%s\n",
+           fields[0].width, fields[0].height, o.fields, o.runs, o.runs == 1 ? "" : "s", o.workers.jobs, o.workers.jobs == 1 ? "" : "s",
            o.request.fast ? ", fast" : "", o.quality.empty() ? "" : ", quality ", o.quality.c_str());
   console.out << line;
   console.out << "plug-in          kind        fields/s   ms/field  (min..max)   worker RSS\n";

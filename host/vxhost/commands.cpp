@@ -141,7 +141,7 @@ const Command Commands[] = {
     {"bench",
      "vxhost bench [PLUGIN...] [--size WxH] [--fields N] [--runs N] [--quality Q] [--fast]\n"
      "             [--jobs N]\n"
-     "  Fields per second and milliseconds per field, median of several runs.\n",
+     "  Fields per second and milliseconds per field over several runs in a row.\n",
      VX_COMMON_OPTIONS " --fast --size --quiet --fields --runs --quality --jobs", runBench},
 };
 
