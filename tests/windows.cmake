@@ -19,10 +19,16 @@ foreach(module tagsmodule noaction emptylist nullfirst handmade badmagic truncat
 endforeach()
 
 # One Wine prefix for the whole run, inside the build tree; made once, by the
-# first test, because Wine's first start is slow.
+# first test, because Wine's first start is slow. Then its server is started
+# anew to stay up for a minute after the last program ends: a server that
+# Wine starts itself quits at once, and a test starting just then loses its
+# connection ("recvmsg: Connection reset by peer").
 set(VX_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml=)
-add_test(NAME windows_wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit)
+find_program(VX_WINESERVER wineserver REQUIRED)
+add_test(NAME windows_wine_prefix COMMAND sh -c
+  "\"$2\" cmd /c exit && { \"$1\" -k || true; } && \"$1\" -p60 && \"$2\" cmd /c exit"
+  sh ${VX_WINESERVER} ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(windows_wine_prefix PROPERTIES
   ENVIRONMENT "${VX_WINE_ENVIRONMENT}" FIXTURES_SETUP wine)
 
