@@ -17,13 +17,6 @@ void ConeSurface::tangentPlane(Vec4* out, float u, float) {
   *out = Vec4{(float)around.cos, (float)around.sin, 1.0f, -1.0f};
 }
 
-int ConeSurface::intersect(float* hits, const Vec4* p, const Vec4* q) { return meet(hits, p, q, nullptr); }
-
-int ConeSurface::intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) {
-  return meet(hits, own.p, q, &own);
-}
-
-// intersect, leaving out the tested point's own hit when own is given.
 int ConeSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) {
   // Direction and moment of the line, and the moment about the apex
   PluckerLine line = pluckerLine(p, q);

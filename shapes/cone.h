@@ -7,7 +7,7 @@
 
 #include "shapes/quadric.h"
 
-class ConeSurface : public Surface {
+class ConeSurface : public QuadricSurface {
  public:
   void point(Vec4* out, float u, float v) override;
   // The plane x·cos u + y·sin u + z = 1, which touches the cone along the
@@ -18,10 +18,8 @@ class ConeSurface : public Surface {
   // and apex (0 <= v <= 1); a steeper one meets each nappe once and every
   // meeting point with v >= 0 is reported, the upper nappe's (v > 1)
   // included. A line parallel to a generator gives none.
-  int intersect(float* hits, const Vec4* p, const Vec4* q) override;
-  int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) override;
+  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
 
  private:
-  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own);
   TurnMemo turns_;
 };

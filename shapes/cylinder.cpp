@@ -16,13 +16,6 @@ void CylinderSurface::tangentPlane(Vec4* out, float u, float) {
   *out = Vec4{(float)around.cos, (float)around.sin, 0.0f, -1.0f};
 }
 
-int CylinderSurface::intersect(float* hits, const Vec4* p, const Vec4* q) { return meet(hits, p, q, nullptr); }
-
-int CylinderSurface::intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) {
-  return meet(hits, own.p, q, &own);
-}
-
-// intersect, leaving out the tested point's own hit when own is given.
 int CylinderSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) {
   // Direction and moment of the line
   PluckerLine line = pluckerLine(p, q);

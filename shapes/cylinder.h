@@ -6,7 +6,7 @@
 
 #include "shapes/quadric.h"
 
-class CylinderSurface : public Surface {
+class CylinderSurface : public QuadricSurface {
  public:
   void point(Vec4* out, float u, float v) override;
   // The plane that touches the cylinder along the whole line at angle u.
@@ -14,10 +14,8 @@ class CylinderSurface : public Surface {
   // Where the line meets the cylinder between heights -1 and 1: 0, 1 or 2
   // pairs. A line parallel to the axis, or farther than 1 from it, meets
   // nothing; a line touching the cylinder gives two equal pairs.
-  int intersect(float* hits, const Vec4* p, const Vec4* q) override;
-  int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) override;
+  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
 
  private:
-  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own);
   TurnMemo turns_;
 };

@@ -115,3 +115,17 @@ inline float angleAround(long double y, long double x) {
   if (x == 0 && y == 0) return 0.0f;
   return (float)vxAtan2((double)y, (double)x);
 }
+
+// A quadric's two ways in to its one intersection, meet: intersect keeps
+// every hit, intersectFrom leaves out the tested point's own hits where
+// they plainly are that point (OwnHits).
+class QuadricSurface : public Surface {
+ public:
+  int intersect(float* hits, const Vec4* p, const Vec4* q) final;
+  int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) final;
+
+ protected:
+  // The hits of the line through p and q; own, when given, is p's own
+  // parameters and window.
+  virtual int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) = 0;
+};

@@ -19,13 +19,6 @@ void SphereSurface::tangentPlane(Vec4* out, float u, float v) {
   out->w = -1.0f;
 }
 
-int SphereSurface::intersect(float* hits, const Vec4* p, const Vec4* q) { return meet(hits, p, q, nullptr); }
-
-int SphereSurface::intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) {
-  return meet(hits, own.p, q, &own);
-}
-
-// intersect, leaving out the tested point's own hit when own is given.
 int SphereSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) {
   // Direction and moment of the line
   PluckerLine line = pluckerLine(p, q);

@@ -6,17 +6,15 @@
 
 #include "shapes/quadric.h"
 
-class SphereSurface : public Surface {
+class SphereSurface : public QuadricSurface {
  public:
   void point(Vec4* out, float u, float v) override;
   // The plane through point(u, v) perpendicular to its radius.
   void tangentPlane(Vec4* out, float u, float v) override;
   // Both points where the line meets the sphere, or none when it misses.
   // A line that only touches the sphere gives two equal pairs.
-  int intersect(float* hits, const Vec4* p, const Vec4* q) override;
-  int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) override;
+  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
 
  private:
-  int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own);
   TurnMemo turns_;
 };
