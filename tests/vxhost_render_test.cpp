@@ -271,6 +271,18 @@ TEST_F(VxhostRender, WorkersTakeFieldsOfEverySize) {
   }
 }
 
+// A field whose block would not fit a 32-bit process is refused in one
+// line before any memory is asked for (the picture needs no pixels for that).
+TEST_F(VxhostRender, WorkersRefuseFieldsTooLargeToShare) {
+  Workers workers(effect, {}, WorkerLimits{1, 60});
+  Picture huge;
+  huge.width = 20000;
+  huge.height = 20000;
+  const Picture* inputs[] = {&huge};
+  Status s = workers.submit(OpRequest{}, inputs);
+  EXPECT_EQ(s.message(), "fields of 20000x20000 are too large to share with a worker");
+}
+
 // The processes whose parent is this one.
 std::vector<pid_t> childProcesses() {
   std::vector<pid_t> children;

@@ -43,6 +43,9 @@ struct ReplyHeader {
   int32_t width, height;   // Rendered only
 };
 
+// The most memory a worker's block may take, well inside a 32-bit
+// process's address space.
+constexpr uint64_t MaxBlockBytes = 1u << 30;
 // Limits on what the main process accepts from a worker.
 constexpr uint32_t MaxDescriptionBytes = 1 << 20;
 constexpr uint32_t MaxMessageBytes = 1 << 16;
@@ -275,7 +278,12 @@ bool Workers::full() const { return submitted_ - taken_ >= 2 * (unsigned long)li
 // A worker that cannot start fails the set.
 Status Workers::startWorker(Worker& w, int width, int height) {
   w = Worker();
-  Status status = mapBlock((size_t)width * (height + 1), w.block);
+  uint64_t slotPixels = (uint64_t)width * ((uint64_t)height + 1);
+  Status status;
+  if (slotPixels * FieldBlock::Slots * sizeof(uint32_t) > MaxBlockBytes)
+    status = Status::failure("fields of " + std::to_string(width) + "x" + std::to_string(height) +
+                             " are too large to share with a worker");
+  if (status.ok()) status = mapBlock((size_t)slotPixels, w.block);
   if (status.ok()) status = w.process.start(plugin_.path(), values_, w.block);
   Plugin described;
   if (status.ok()) status = awaitDescription(plugin_.path(), limits_.fieldTimeout, w.process, described);
