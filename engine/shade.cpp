@@ -180,7 +180,7 @@ float shadeFactor(Scene* scene, Surface* surface, float u, float v) {
                   {m[8], m[9], m[10], m[11]}};
   Vec4 normal = {(float)dot4(&rows[0], &plane), (float)dot4(&rows[1], &plane),
                  (float)dot4(&rows[2], &plane), 0.0f};
-  double length = vxSqrt((double)normal.x * normal.x + (double)normal.y * normal.y +
+  double length = squareRoot((double)normal.x * normal.x + (double)normal.y * normal.y +
                        (double)normal.z * normal.z);
   if (length == 0.0) return 0.0f;
 

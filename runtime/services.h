@@ -64,3 +64,14 @@ void* memcpy(void* dest, const void* src, VxSize count);
 // Placement new, for objects built in memory from the malloc service.
 inline void* operator new(VxSize, void* place) noexcept { return place; }
 #endif
+
+// The square root as one SSE2 instruction: correctly rounded, as the sqrt
+// service is, without the call, for the per-pixel and per-hit paths.
+inline double squareRoot(double x) {
+#ifdef __SSE2__
+  typedef double Pair __attribute__((vector_size(16)));
+  return __builtin_ia32_sqrtsd(Pair{x, 0.0})[0];
+#else
+  return vxSqrt(x);
+#endif
+}

@@ -36,7 +36,7 @@ bool putRoot(float* hits, const Vec3& root, float slope) {
 // the line misses the disc.
 void discSpan(float* out, float radius, float across) {
   float left = radius * radius - across * across;
-  float s = left >= 0 ? (float)vxSqrt(left) : 0;
+  float s = left >= 0 ? (float)squareRoot(left) : 0;
   out[0] = -s;
   out[1] = s;
 }
@@ -46,11 +46,11 @@ void discSpan(float* out, float radius, float across) {
 // --- CapSurface ---
 
 void CapSurface::point(Vec4* out, float u, float v) {
-  *out = Vec4{u, v, 1, (float)vxSqrt(u * u + v * v + 1)};
+  *out = Vec4{u, v, 1, (float)squareRoot(u * u + v * v + 1)};
 }
 
 void CapSurface::tangentPlane(Vec4* out, float u, float v) {
-  *out = Vec4{u, v, 1, -(float)vxSqrt(u * u + v * v + 1)};
+  *out = Vec4{u, v, 1, -(float)squareRoot(u * u + v * v + 1)};
 }
 
 int CapSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
@@ -63,7 +63,7 @@ int CapSurface::intersect(float* hits, const Vec4* p, const Vec4* q) {
 
   // The two crossings with the sphere, both scaled by dd: the point of the
   // line nearest the centre, m × d, plus and minus r·d.
-  float r = (float)vxSqrt(dd - mm);
+  float r = (float)squareRoot(dd - mm);
   Vec3 c = cross(m, d);
   Vec3 a = {c.x + r * d.x, c.y + r * d.y, c.z + r * d.z};
   Vec3 b = {c.x - r * d.x, c.y - r * d.y, c.z - r * d.z};

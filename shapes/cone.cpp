@@ -30,7 +30,7 @@ int ConeSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint*
   if (a == 0) return 0;
   long double s = e0 * e0 + e1 * e1 - m[2] * m[2];
   if (s < 0) return 0;
-  long double r = vxSqrt((double)s);
+  long double r = squareRoot((double)s);
 
   // Depths of the two roots below the apex, scaled by a
   long double k = d[0] * e1 - d[1] * e0;

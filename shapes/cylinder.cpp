@@ -27,7 +27,7 @@ int CylinderSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPo
   if (a == 0) return 0;
   long double s = a - m[2] * m[2];
   if (s < 0) return 0;
-  long double r = (float)vxSqrt((double)s);
+  long double r = (float)squareRoot((double)s);
 
   // Heights of the two meeting points, scaled by a; only |v| <= 1 is kept
   long double along = m[0] * d[1] - m[1] * d[0];

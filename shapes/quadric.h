@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/scene.h"
+#include "runtime/floatmath.h"
 #include "runtime/services.h"
 
 // A line through two homogeneous points in Plücker form: direction d and
@@ -91,7 +92,7 @@ class OwnHits {
     double vHalf = 0.5 * (double)(-w[2] < w[3] ? -w[2] : w[3]);
     if (vHalf < half) half = vHalf;
     const Vec4& p = *own->p;
-    double r = vxSqrt((double)p.x * p.x + (double)p.y * p.y);
+    double r = squareRoot((double)p.x * p.x + (double)p.y * p.y);
     double rounding = 1e-6 * (1 + __builtin_fabs(own->u) + __builtin_fabs(own->v));
     double reach = (half - rounding) * (r < 1 ? r : 1) / 4 - 1e-6;
     if (p.w != 1.0f || !(reach > 0) || !(__builtin_fabs(own->u) + half < 3.1415)) return;
@@ -113,7 +114,7 @@ class OwnHits {
 // atan2(y, x), and 0 on the axis where the angle is undefined.
 inline float angleAround(long double y, long double x) {
   if (x == 0 && y == 0) return 0.0f;
-  return (float)vxAtan2((double)y, (double)x);
+  return floatAtan2((double)y, (double)x);
 }
 
 // A quadric's two ways in to its one intersection, meet: intersect keeps

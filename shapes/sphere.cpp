@@ -29,7 +29,7 @@ int SphereSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoin
   if (dd == 0 || dd - mm < 0) return 0;
 
   // The two meeting points, both scaled by dd
-  long double r = (float)vxSqrt((double)(dd - mm));
+  long double r = (float)squareRoot((double)(dd - mm));
   long double c[3] = {m[1] * d[2] - m[2] * d[1], m[2] * d[0] - m[0] * d[2],
                       m[0] * d[1] - m[1] * d[0]};
   long double a[3], b[3];
@@ -46,7 +46,7 @@ int SphereSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoin
   for (const long double* h : points) {
     if (itself.has(h[0], h[1], h[2], dd)) continue;
     hits[2 * n] = angleAround(h[1], h[0]);
-    hits[2 * n + 1] = (float)vxAsin((double)(h[2] / dd));
+    hits[2 * n + 1] = floatAsin((double)(h[2] / dd));
     ++n;
   }
   return n;

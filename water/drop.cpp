@@ -1,5 +1,6 @@
 #include "water/drop.h"
 
+#include "runtime/floatmath.h"
 #include "runtime/services.h"
 
 void DropWave::setup(const DropParameters& parameters, float progress, const WaterCamera& camera) {
@@ -25,16 +26,17 @@ void DropWave::setup(const DropParameters& parameters, float progress, const Wat
 DropSample DropWave::at(const WaterCamera& camera, float u, float v) const {
   GroundPoint g = groundPoint(camera, DropGroundScale, groundOffset, u, v);
   float gx = g.gx, gy = g.gy;
-  float d = (float)vxSqrt(gx * gx + gy * gy);
+  float d = (float)squareRoot(gx * gx + gy * gy);
   // Inside the inner radius the wave is below 1e-17: calm, fully stream 1.
   if (d < innerRadius) return DropSample{0.0f, 0.0f, 1.0f};
 
   // The ring: q^2 E peaks on d = rOut, calm inside, fading outside
   float q = outerRadius / d;
   float q2 = q * q;
-  float e = (float)vxExp(-0.5 * q2 * q2);
+  float e = floatExp(-0.5 * q2 * q2);
   float phase = q * spread;
-  float cq = (float)vxCos(phase), sq = (float)vxSin(phase);
+  FloatSinCos turn = floatSinCos(phase);
+  float cq = turn.cos, sq = turn.sin;
   float eq = e * q2;
 
   DropSample sample;

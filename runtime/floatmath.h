@@ -1,0 +1,189 @@
+// Float results of the math services, computed inline where the float is
+// certain. Much of the effects' per-pixel math takes a service's double
+// result and rounds it to a float at once: (float)vxCos(a). The float needs
+// far less than the service's double accuracy, except in the rare case where
+// the exact value lies next to the midpoint between two floats. So each
+// function here computes a short double estimate with a known error bound
+// (about 2^-50 relative; the bounds used below allow 2^-44, which also covers
+// the service's own 1 ulp and the rounding of the test), and rounds it only
+// when the whole interval estimate ± bound rounds to one float: rounding is
+// monotonic, so the service's result, inside the interval, rounds to that
+// float too. Otherwise, about once in half a million calls, and for the
+// arguments the short forms do not cover, the service is asked. The results
+// are therefore bit for bit (float)service(x), in every build.
+#pragma once
+
+#include "runtime/services.h"
+
+namespace floatmath {
+
+// The estimate e of an exact value, within `bound`, rounded to a float when
+// every value within the bound rounds alike; false when one might not (a NaN
+// never does).
+inline bool certainFloat(double e, double bound, float* out) {
+  float lo = (float)(e - bound), hi = (float)(e + bound);
+  *out = hi;
+  return lo == hi;
+}
+
+// The bound for an estimate e: 2^-44 relative, and 2^-64 absolute for the
+// reduced arguments' own error near a result of zero.
+inline double boundFor(double e) { return __builtin_fabs(e) * 0x1p-44 + 0x1p-64; }
+
+// The integer nearest x, ties to even, for |x| < 2^51: adding 1.5 * 2^52
+// leaves no fraction bits.
+inline double nearestInteger(double x) { return (x + 0x1.8p52) - 0x1.8p52; }
+
+// sin r and cos r for |r| <= pi/4 (a hair more after rounding):
+// near-minimax polynomials, good to 2^-58, each with a few roundings.
+struct SinCos {
+  double sin, cos;
+};
+inline SinCos sinCosKernel(double r) {
+  const double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
+               S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
+               S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
+  const double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
+               C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
+               C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+  double z = r * r;
+  double s = S1 + z * (S2 + z * (S3 + z * (S4 + z * (S5 + z * S6))));
+  double c = C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6))));
+  return SinCos{r + r * z * s, (1 - 0.5 * z) + z * z * c};
+}
+
+// sin x and cos x for 2^-30 <= |x| < 2^20 from one reduction: x = n pi/2 + r
+// with an exact 33-bit piece of pi/2 (n pi/2 exact, and x minus it exact)
+// and the rest of pi/2, which leaves r within 2^-65 + 2^-53 |r|. False
+// outside that range.
+inline bool estimateSinCos(double x, SinCos* out) {
+  const double HalfPi1 = 0x1.921fb544p+0, HalfPi1Rest = 0x1.0b4611a626331p-34;
+  const double TwoOverPi = 0x1.45f306dc9c883p-1;
+  double a = __builtin_fabs(x);
+  if (!(a >= 0x1p-30 && a < 0x1p20)) return false;
+  double n = nearestInteger(x * TwoOverPi);
+  SinCos k = sinCosKernel((x - n * HalfPi1) - n * HalfPi1Rest);
+  switch ((int)n & 3) {
+    case 0: *out = k; break;
+    case 1: *out = SinCos{k.cos, -k.sin}; break;
+    case 2: *out = SinCos{-k.sin, -k.cos}; break;
+    default: *out = SinCos{-k.cos, k.sin}; break;
+  }
+  return true;
+}
+
+// atan(k/16), k = 0..16.
+constexpr double AtanSixteenths[17] = {
+    0.0,                  0x1.ff55bb72cfdeap-5, 0x1.fd5ba9aac2f6ep-4, 0x1.7b97b4bce5b02p-3,
+    0x1.f5b75f92c80ddp-3, 0x1.362773707ebccp-2, 0x1.6f61941e4def1p-2, 0x1.a64eec3cc23fdp-2,
+    0x1.dac670561bb4fp-2, 0x1.0657e94db30d0p-1, 0x1.1e00babdefeb4p-1, 0x1.345f01cce37bbp-1,
+    0x1.4978fa3269ee1p-1, 0x1.5d58987169b18p-1, 0x1.700a7c5784634p-1, 0x1.819d0b7158a4dp-1,
+    0x1.921fb54442d18p-1};
+
+// atan(t) for 0 <= t <= 1: atan(k/16) from the table plus
+// atan((t - k/16)/(1 + t k/16)), whose argument is at most 1/32, by its
+// series to the ninth power (the rest is below 2^-59 of it). t - k/16 is
+// exact, so the only errors are the division's and the sums'.
+inline double atanOfFraction(double t) {
+  int k = (int)nearestInteger(16 * t);
+  double c = k * 0.0625;
+  double u = (t - c) / (1 + t * c);
+  double z = u * u;
+  double series = u + u * z * (-1.0 / 3 + z * (1.0 / 5 + z * (-1.0 / 7 + z * (1.0 / 9))));
+  return AtanSixteenths[k] + series;
+}
+
+// atan2(y, x) for finite y, x whose smaller-to-larger ratio is at least
+// 2^-30 (so that quotient is a normal number with one rounding); false
+// otherwise, for zeros and infinities among them.
+inline bool estimateAtan2(double y, double x, double* out) {
+  const double HalfPi = 0x1.921fb54442d18p+0, Pi = 0x1.921fb54442d18p+1;
+  double ax = __builtin_fabs(x), ay = __builtin_fabs(y);
+  bool steep = ay > ax;
+  double t = steep ? ax / ay : ay / ax;
+  if (!(t >= 0x1p-30)) return false;   // also NaN, and inf / inf
+  double angle = atanOfFraction(t);
+  if (steep) angle = HalfPi - angle;
+  if (x < 0) angle = Pi - angle;
+  *out = __builtin_copysign(angle, y);
+  return true;
+}
+
+// 2^(j/8), j = 0..7.
+constexpr double TwoToEighths[8] = {
+    1.0,                  0x1.172b83c7d517bp+0, 0x1.306fe0a31b715p+0, 0x1.4bfdad5362a27p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.8ace5422aa0dbp+0, 0x1.ae89f995ad3adp+0, 0x1.d5818dcfba487p+0};
+
+}  // namespace floatmath
+
+// (float)vxSin(x) and (float)vxCos(x).
+struct FloatSinCos {
+  float sin, cos;
+};
+inline FloatSinCos floatSinCos(double x) {
+  using namespace floatmath;
+  SinCos e;
+  bool estimated = estimateSinCos(x, &e);
+  FloatSinCos out;
+  if (!estimated || !certainFloat(e.sin, boundFor(e.sin), &out.sin)) out.sin = (float)vxSin(x);
+  if (!estimated || !certainFloat(e.cos, boundFor(e.cos), &out.cos)) out.cos = (float)vxCos(x);
+  return out;
+}
+
+// (float)vxCos(x).
+inline float floatCos(double x) {
+  using namespace floatmath;
+  SinCos e;
+  float out;
+  if (estimateSinCos(x, &e) && certainFloat(e.cos, boundFor(e.cos), &out)) return out;
+  return (float)vxCos(x);
+}
+
+// (float)vxExp(x). For -80 <= x <= 80 (results well inside the normal
+// floats): x = k ln2/8 + r, |r| <= ln2/16, with ln2/8 in two pieces, the
+// first short enough for k times it to be exact; 2^(k/8) from a table and
+// the exponent; e^r by its series to the eighth power (the rest is below
+// 2^-59).
+inline float floatExp(double x) {
+  using namespace floatmath;
+  const double EighthLn2 = 0x1.62e42fefa3800p-4, EighthLn2Rest = 0x1.ef35793c76730p-48;
+  const double EightOverLn2 = 0x1.71547652b82fep+3;
+  float out;
+  if (x >= -80 && x <= 80) {
+    double k = nearestInteger(x * EightOverLn2);
+    double r = (x - k * EighthLn2) - k * EighthLn2Rest;
+    double series = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 +
+                    r * (1.0 / 720 + r * (1.0 / 5040 + r * (1.0 / 40320))))))));
+    int n = (int)k;
+    int whole = n >> 3;   // floor(n / 8)
+    typedef unsigned long long Bits;
+    Bits scaleBits = (Bits)(whole + 1023) << 52;
+    double scale;
+    __builtin_memcpy(&scale, &scaleBits, sizeof scale);
+    double e = TwoToEighths[n & 7] * series * scale;
+    if (certainFloat(e, boundFor(e), &out)) return out;
+  }
+  return (float)vxExp(x);
+}
+
+// (float)vxAtan2(y, x).
+inline float floatAtan2(double y, double x) {
+  using namespace floatmath;
+  double e;
+  float out;
+  if (estimateAtan2(y, x, &e) && certainFloat(e, boundFor(e), &out)) return out;
+  return (float)vxAtan2(y, x);
+}
+
+// (float)vxAsin(z): atan2(z, sqrt((1 - z)(1 + z))), whose root carries
+// about 2^-52 relative error, which moves the angle by at most half that.
+inline float floatAsin(double z) {
+  using namespace floatmath;
+  double a = __builtin_fabs(z);
+  double e;
+  float out;
+  if (a <= 1 && estimateAtan2(z, squareRoot((1 - a) * (1 + a)), &e) &&
+      certainFloat(e, boundFor(e), &out))
+    return out;
+  return (float)vxAsin(z);
+}
