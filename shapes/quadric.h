@@ -43,35 +43,64 @@ inline Turn turnOf(double angle) {
   return Turn{(1 - t2) / (1 + t2), 2 * t / (1 + t2)};
 }
 
-// turnOf with a memory: the render loop asks for the same few hundred grid
+// turnOf with a memory: the render loop asks for the same few thousand grid
 // angles over and over (every row repeats the columns' angles, every vertex
-// of a row its row's angle, shading the vertex's own), and a tangent costs
-// more than the look-up. The angles are floats, so the float's bits pick
-// the slot. Each surface keeps its own, so nothing is shared between
-// renders.
+// of a row its row's angle, shading the cells' sample points), and a
+// tangent costs more than the look-up. The angles are floats, so the float's
+// bits pick the slot. The hits that the visibility test turns into points
+// bring angles that seldom come again, so a slot whose angle has been asked
+// for again is kept once against a newcomer (the newcomer is computed and
+// not kept), and only a slot not asked for since is taken over.
+//
+// Each surface keeps its own, so nothing is shared between renders. The
+// slots (192 KiB) come from the malloc service on first use rather than the
+// stack the surface lives on; without that memory every angle is computed.
 class TurnMemo {
  public:
-  TurnMemo() {
-    for (Entry& e : entries_) e.angle = -__builtin_inff();   // no grid angle is -inf
-  }
+  TurnMemo() = default;
+  TurnMemo(const TurnMemo&) = delete;
+  TurnMemo& operator=(const TurnMemo&) = delete;
+  ~TurnMemo() { free(entries_); }
+
   Turn of(float angle) {
+    if (!entries_ && !allocate()) return turnOf(angle);
     uint32_t bits;
     __builtin_memcpy(&bits, &angle, sizeof bits);
     Entry& e = entries_[(bits * 2654435761u) >> (32 - SlotBits)];
-    if (!(e.angle == angle)) {
-      e.angle = angle;
-      e.turn = turnOf(angle);
+    if (e.angle == angle) {
+      e.used = true;
+      return e.turn;
     }
+    if (e.used) {
+      e.used = false;
+      return turnOf(angle);
+    }
+    e.angle = angle;
+    e.turn = turnOf(angle);
     return e.turn;
   }
 
  private:
-  static const int SlotBits = 11;
+  static const int SlotBits = 13;
   struct Entry {
     float angle;
+    bool used;   // asked for again since it was stored, or since a newcomer was turned away
     Turn turn;
   };
-  Entry entries_[1 << SlotBits];
+
+  bool allocate() {
+    if (failed_) return false;
+    entries_ = (Entry*)malloc(sizeof(Entry) << SlotBits);
+    failed_ = !entries_;
+    for (int k = 0; entries_ && k < (1 << SlotBits); ++k) {
+      entries_[k].angle = -__builtin_inff();   // no grid angle is -inf
+      entries_[k].used = false;
+    }
+    return entries_ != nullptr;
+  }
+
+  Entry* entries_ = nullptr;
+  bool failed_ = false;
 };
 
 // The hits of a line of sight from a surface's own point that are that

@@ -56,26 +56,51 @@ inline __attribute__((always_inline)) Linear4 linearAt(const FieldView& view, in
 
 LinearRgb toLinearRgb(Linear4 c) { return LinearRgb{c[0], c[1], c[2]}; }
 
-// The interpolated colour, or null when the point clamps to one pixel both
-// ways, which *corner then names.
-bool interpolate(const FieldView& view, float x, float y, Linear4* out,
+// Where a sample point falls in a view: the pixel whose centre is at or
+// before it both ways, the weights of the next column and row, and whether
+// there is a next column and row to weigh.
+struct Footprint {
+  Tap x, y;
+  bool right, below;
+};
+
+Footprint footprintAt(const FieldView& view, float x, float y) {
+  Footprint f{tapAt(x, view.width), tapAt(y, view.height), false, false};
+  f.right = f.x.index + 1 < view.width;
+  f.below = f.y.index + 1 < view.height;
+  return f;
+}
+
+bool sameSize(const FieldView& a, const FieldView& b) {
+  return a.width == b.width && a.height == b.height;
+}
+
+// The interpolated colour over a footprint, or false when the point clamps
+// to one pixel both ways, which *corner then names.
+bool interpolate(const FieldView& view, const Footprint& f, Linear4* out,
                  const VideoPixel** corner) {
-  Tap tx = tapAt(x, view.width), ty = tapAt(y, view.height);
-  int i = tx.index, j = ty.index;
-  bool right = i + 1 < view.width, below = j + 1 < view.height;
+  int i = f.x.index, j = f.y.index;
   *corner = pixelAt(view, i, j);
-  if (!right && !below) return false;
+  if (!f.right && !f.below) return false;
   Linear4 c00 = linearAt(view, i, j);
-  if (right && below) {
-    Linear4 top = lerp(c00, linearAt(view, i + 1, j), tx.weight);
-    Linear4 bottom = lerp(linearAt(view, i, j + 1), linearAt(view, i + 1, j + 1), tx.weight);
-    *out = lerp(top, bottom, ty.weight);
-  } else if (below) {
-    *out = lerp(c00, linearAt(view, i, j + 1), ty.weight);
+  if (f.right && f.below) {
+    Linear4 top = lerp(c00, linearAt(view, i + 1, j), f.x.weight);
+    Linear4 bottom = lerp(linearAt(view, i, j + 1), linearAt(view, i + 1, j + 1), f.x.weight);
+    *out = lerp(top, bottom, f.y.weight);
+  } else if (f.below) {
+    *out = lerp(c00, linearAt(view, i, j + 1), f.y.weight);
   } else {
-    *out = lerp(c00, linearAt(view, i + 1, j), tx.weight);
+    *out = lerp(c00, linearAt(view, i + 1, j), f.x.weight);
   }
   return true;
+}
+
+// The colour over a footprint in linear light, a clamped corner included.
+Linear4 sampleOver(const FieldView& view, const Footprint& f) {
+  const VideoPixel* corner;
+  Linear4 colour;
+  if (interpolate(view, f, &colour, &corner)) return colour;
+  return toLinear4(corner);
 }
 
 }  // namespace
@@ -104,18 +129,13 @@ void releaseLinear(FieldView* view) {
 }
 
 void SampleLinear(const FieldView& view, LinearRgb* out, float x, float y) {
-  const VideoPixel* corner;
-  Linear4 colour;
-  if (interpolate(view, x, y, &colour, &corner))
-    *out = toLinearRgb(colour);
-  else
-    VideoToLinear(out, corner);
+  *out = toLinearRgb(sampleOver(view, footprintAt(view, x, y)));
 }
 
 void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y) {
   const VideoPixel* corner;
   Linear4 colour;
-  if (interpolate(view, x, y, &colour, &corner)) {
+  if (interpolate(view, footprintAt(view, x, y), &colour, &corner)) {
     LinearRgb c = toLinearRgb(colour);
     LinearToVideo(out, &c);
   } else {
@@ -125,11 +145,11 @@ void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y) {
 
 void sampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
                VideoPixel* out) {
-  LinearRgb a, b;
-  SampleLinear(from, &a, x, y);
-  SampleLinear(to, &b, x, y);
-  LinearRgb mixed = toLinearRgb(lerp(Linear4{a.red, a.green, a.blue, 0.0f},
-                                     Linear4{b.red, b.green, b.blue, 0.0f}, t));
+  // Fields of one size share the footprint.
+  Footprint f = footprintAt(from, x, y);
+  Linear4 a = sampleOver(from, f);
+  Linear4 b = sampleOver(to, sameSize(from, to) ? f : footprintAt(to, x, y));
+  LinearRgb mixed = toLinearRgb(lerp(a, b, t));
   LinearToVideo(out, &mixed);
 }
 
