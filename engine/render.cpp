@@ -7,6 +7,7 @@
 
 #include "engine/frame.h"
 #include "engine/shade.h"
+#include "runtime/minmax.h"
 #include "runtime/services.h"
 
 namespace {
@@ -52,6 +53,50 @@ bool isSelfHit(const Surface* s, float du, float dv) {
          dv < s->selfWindow[3];
 }
 
+}  // namespace
+
+bool liesInFront(const Mat4& toScreen, const Vec4& q, float depth) {
+  Vec4 h;
+  mat4Transform(&h, &toScreen, &q);
+  if (h.w == 0.0f) return false;
+  float dh = h.z / h.w;
+  return dh >= 0.0f && dh < depth;
+}
+
+// h.z and h.w of h = toScreen · q are double sums rounded to float, then
+// divided in float. From the known point, each is bounded by the point's
+// error times the row's weights, plus the roundings (2^-23 of the value for
+// the float, 2^-48 of the terms for the doubles); the quotient by its
+// extremes, widened by 2^-22 for the division. Only an interval clear of 0
+// and of depth settles anything, and only with normal floats throughout.
+HitDepth settleHitDepth(const Mat4& toScreen, const HitPoint& hit, float depth) {
+  if (!hit.known) return HitDepth::Unsettled;
+  auto bounds = [&](const float* row, double* lo, double* hi) {
+    double value = (double)row[0] * hit.x + (double)row[1] * hit.y + (double)row[2] * hit.z + row[3];
+    double terms = __builtin_fabs(row[0] * hit.x) + __builtin_fabs(row[1] * hit.y) +
+                   __builtin_fabs(row[2] * hit.z) + __builtin_fabs(row[3]);
+    double weights = __builtin_fabs(row[0]) + __builtin_fabs(row[1]) + __builtin_fabs(row[2]);
+    double error = 1.01 * hit.error * weights + 0x1p-23 * __builtin_fabs(value) + 0x1p-48 * terms;
+    *lo = value - error;
+    *hi = value + error;
+    return __builtin_fabs(value) > 1e-30 && __builtin_fabs(value) < 1e30;
+  };
+  double zLo, zHi, wLo, wHi;
+  if (!bounds(toScreen.m + 8, &zLo, &zHi) || !bounds(toScreen.m + 12, &wLo, &wHi))
+    return HitDepth::Unsettled;
+  if (!(wLo > 0 || wHi < 0)) return HitDepth::Unsettled;   // w may be 0 (or NaN)
+  double q[4] = {zLo / wLo, zLo / wHi, zHi / wLo, zHi / wHi};
+  double lo = smaller(smaller(q[0], q[1]), smaller(q[2], q[3]));
+  double hi = larger(larger(q[0], q[1]), larger(q[2], q[3]));
+  lo -= 0x1p-22 * __builtin_fabs(lo);
+  hi += 0x1p-22 * __builtin_fabs(hi);
+  if (lo > 0 && hi < depth) return HitDepth::InFront;
+  if (lo > depth || hi < -1e-30) return HitDepth::NotInFront;   // a tiny one may round to -0
+  return HitDepth::Unsettled;
+}
+
+namespace {
+
 // True if some painted hit of t on the line of sight to p lies in front of
 // depth.
 bool hides(Surface* t, bool isTested, const Vec4* p, float u, float v, float depth) {
@@ -59,17 +104,20 @@ bool hides(Surface* t, bool isTested, const Vec4* p, float u, float v, float dep
   const float* m = t->fromScreen.m;
   Vec4 eye = {m[2], m[6], m[10], m[14]};
   float hits[2 * MaxHits];
-  int n = isTested ? t->intersectFrom(hits, OwnPoint{p, u, v, t->selfWindow}, &eye) : t->intersect(hits, p, &eye);
+  HitPoint points[MaxHits];
+  OwnPoint own{p, u, v, t->selfWindow};
+  int n = t->intersectLocated(hits, points, p, &eye, isTested ? &own : nullptr);
   for (int k = 0; k < n; ++k) {
     float hu = hits[2 * k], hv = hits[2 * k + 1];
     if (isTested && isSelfHit(t, hu - u, hv - v)) continue;
     if (!insideWide(t, hu, hv) || !t->domain->contains(hu, hv)) continue;
-    Vec4 q, h;
+    HitDepth settled =
+        points[k].known ? settleHitDepth(t->toScreen, points[k], depth) : HitDepth::Unsettled;
+    if (settled == HitDepth::InFront) return true;
+    if (settled == HitDepth::NotInFront) continue;
+    Vec4 q;
     t->point(&q, hu, hv);
-    mat4Transform(&h, &t->toScreen, &q);
-    if (h.w == 0.0f) continue;
-    float dh = h.z / h.w;
-    if (dh >= 0.0f && dh < depth) return true;
+    if (liesInFront(t->toScreen, q, depth)) return true;
   }
   return false;
 }

@@ -40,3 +40,14 @@ int isVisible(Scene* scene, Surface* surface, float u, float v, GridVertex* out)
 // inside = (u, v) visible, outside = (u, v) not.
 void findEdgePoint(Scene* scene, GridVertex* out, Surface* surface,
                    const float* inside, const float* outside);
+
+// Whether the surface point q (surface coordinates) lies on screen at a
+// depth of at least 0 and below depth, through toScreen.
+bool liesInFront(const Mat4& toScreen, const Vec4& q, float depth);
+
+// What a hit's known point settles about liesInFront for the point that
+// the hit's parameters give, which lies within hit.error of it: InFront and
+// NotInFront are certain, bit for bit, whatever that point is; Unsettled
+// leaves the question to liesInFront.
+enum class HitDepth { InFront, NotInFront, Unsettled };
+HitDepth settleHitDepth(const Mat4& toScreen, const HitPoint& hit, float depth);

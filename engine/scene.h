@@ -49,6 +49,17 @@ struct OwnPoint {
   const float* window;
 };
 
+// Where a surface found one of its hits: a point, in surface coordinates
+// with w = 1, within `error` in each of x, y and z of point(u, v) for the
+// hit's parameters. The visibility test settles most hits' depths from it,
+// without asking for point(u, v); `known` is false where the surface does
+// not tell.
+struct HitPoint {
+  double x, y, z;
+  double error;
+  bool known;
+};
+
 // A parametric surface. Derived classes override all three operations; the
 // class has no virtual destructor and objects are never deleted through it.
 class Surface {
@@ -70,6 +81,15 @@ class Surface {
   // which saves computing their parameters. The default leaves none out.
   virtual int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) {
     return intersect(hits, own.p, q);
+  }
+  // intersect, or intersectFrom when own is given, with each hit's point as
+  // far as the surface knows it (points[k] for hit k). The default knows
+  // none.
+  virtual int intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
+                               const OwnPoint* own) {
+    int n = own ? intersectFrom(hits, *own, q) : intersect(hits, p, q);
+    for (int k = 0; k < n; ++k) points[k].known = false;
+    return n;
   }
 
   // Filled by the driver.

@@ -5,6 +5,24 @@
 // out of the way: d·d is positive whatever they are.
 #include "shapes/sphere.h"
 
+namespace {
+
+// Where point(u, v) may lie, for the parameters of a hit found at
+// (x, y, z) / scale: u and v carry half a float's ulp of their angles (at
+// most 1.9e-7 and 9.4e-8), the turns and the point's float coordinates a
+// few 1e-8. The found point lies up to 6e-8 off the sphere (its root is
+// rounded to a float), which moves u not at all, but v, the arcsine of the
+// height alone, by up to 6e-8 / r, r being the point's distance from the
+// axis. Four times over; on the axis no bound at all.
+HitPoint hitPoint(const long double* h, long double scale) {
+  long double k = 1 / scale;
+  double x = (double)(h[0] * k), y = (double)(h[1] * k), z = (double)(h[2] * k);
+  double r = squareRoot(x * x + y * y);
+  return HitPoint{x, y, z, 2e-6 + 2.4e-7 / r, true};
+}
+
+}  // namespace
+
 void SphereSurface::point(Vec4* out, float u, float v) {
   Turn around = turns_.of(u), up = turns_.of(v);
   float cosV = (float)up.cos;
@@ -20,6 +38,16 @@ void SphereSurface::tangentPlane(Vec4* out, float u, float v) {
 }
 
 int SphereSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) {
+  return meetLocated(hits, p, q, own, nullptr);
+}
+
+int SphereSurface::intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
+                                    const OwnPoint* own) {
+  return meetLocated(hits, own ? own->p : p, q, own, points);
+}
+
+int SphereSurface::meetLocated(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own,
+                               HitPoint* points) {
   // Direction and moment of the line
   PluckerLine line = pluckerLine(p, q);
   const long double* d = line.d;
@@ -40,13 +68,14 @@ int SphereSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoin
 
   // Rounding can carry a point just past a pole; such a line is dropped
   if (a[2] > dd || -a[2] > dd || b[2] > dd || -b[2] > dd) return 0;
-  const long double* points[2] = {a, b};
+  const long double* roots[2] = {a, b};
   OwnHits itself(own);
   int n = 0;
-  for (const long double* h : points) {
+  for (const long double* h : roots) {
     if (itself.has(h[0], h[1], h[2], dd)) continue;
     hits[2 * n] = angleAround(h[1], h[0]);
     hits[2 * n + 1] = floatAsin((double)(h[2] / dd));
+    if (points) points[n] = hitPoint(h, dd);
     ++n;
   }
   return n;

@@ -14,7 +14,13 @@ class SphereSurface : public QuadricSurface {
   // Both points where the line meets the sphere, or none when it misses.
   // A line that only touches the sphere gives two equal pairs.
   int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
+  // meet with the hits' points: a point costs two tangents to compute again
+  // from its parameters, which the visibility test mostly need not pay.
+  int intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
+                       const OwnPoint* own) override;
 
  private:
+  int meetLocated(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own,
+                  HitPoint* points);
   TurnMemo turns_;
 };

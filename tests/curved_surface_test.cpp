@@ -280,3 +280,43 @@ TEST(CurvedSurfaceLines, OwnPointIsLeftOutOnlyInsideItsWindow) {
     EXPECT_GT(leftOut, 5000);   // most lines leave the point itself out
   }
 }
+
+// The sphere's intersectLocated gives the very hits of intersect and
+// intersectFrom, each with a point within its error of the point its
+// parameters give: on lines through its points, near the poles too, and on
+// lines anywhere near it.
+TEST(CurvedSurfaceLines, SphereHitsLieWithinTheirErrorOfTheirPoints) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  Surface* sphere = makeSphere();
+  int located = 0;
+  for (int trial = 0; trial < 40000; ++trial) {
+    Vec4 p{3 * unit(random), 3 * unit(random), 3 * unit(random), 1};
+    float u = P * unit(random), v = 1.4f * unit(random);
+    if (trial % 8 == 3) v = (trial % 16 == 3 ? 1 : -1) * (P / 2 - 0.02f * fabsf(unit(random)));
+    if (trial % 2) sphere->point(&p, u, v);
+    float distance = powf(10.0f, 0.3f + 3.5f * (unit(random) + 1) / 2);
+    Vec4 q{p.x + distance * unit(random), p.y + distance * unit(random),
+           p.z + distance * unit(random), 1};
+    float window[4] = {-1e-3f, 1e-3f, -1e-3f, 1e-3f};
+    OwnPoint own{&p, u, v, window};
+    bool fromOwn = trial % 4 == 1;
+    float expected[8], hits[8];
+    HitPoint points[4];
+    int n = fromOwn ? sphere->intersectFrom(expected, own, &q) : sphere->intersect(expected, &p, &q);
+    int m = sphere->intersectLocated(hits, points, &p, &q, fromOwn ? &own : nullptr);
+    ASSERT_EQ(m, n);
+    for (int k = 0; k < n; ++k) {
+      ASSERT_EQ(hits[2 * k], expected[2 * k]);
+      ASSERT_EQ(hits[2 * k + 1], expected[2 * k + 1]);
+      ASSERT_TRUE(points[k].known);
+      Vec4 at;
+      sphere->point(&at, hits[2 * k], hits[2 * k + 1]);
+      EXPECT_EQ(at.w, 1.0f);
+      double off = fmax(fabs(at.x - points[k].x), fmax(fabs(at.y - points[k].y), fabs(at.z - points[k].z)));
+      EXPECT_LE(off, points[k].error) << "hit (" << hits[2 * k] << ", " << hits[2 * k + 1] << ")";
+      ++located;
+    }
+  }
+  EXPECT_GT(located, 10000);   // most lines meet the sphere
+}

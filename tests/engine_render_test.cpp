@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/engine.h"
@@ -418,3 +419,46 @@ TEST_F(EngineVisibility, PointsBeforeTheNearPlaneAreNotSeen) {
 }
 
 }  // namespace
+
+// Settled depths against the point's own depth, for points anywhere within
+// the error of the known point, from surfaces placed at random before a
+// real camera, with depths drawn near the point's own so that every answer
+// occurs.
+TEST_F(EngineVisibility, SettledHitDepthsAgreeWithThePointsOwnDepth) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int settled = 0, trials = 0;
+  for (int placement = 0; placement < 40; ++placement) {
+    TestPlane plane;
+    TestRectangle d;
+    Mat4 turn = product(rotationX(3 * unit(random)), rotationY(3 * unit(random)));
+    place(&plane, &d, product(translation(0, 0, 400 * (float)unit(random)), product(turn, scaling(20))));
+    look(&plane);
+    for (int k = 0; k < 5000; ++k, ++trials) {
+      double error = pow(10.0, -6.5 + 4 * (unit(random) + 1) / 2);
+      HitPoint hit{2 * unit(random), 2 * unit(random), 2 * unit(random), error, true};
+      Vec4 q{(float)(hit.x + error * unit(random)), (float)(hit.y + error * unit(random)),
+             (float)(hit.z + error * unit(random)), 1.0f};
+      if (fabs(q.x - hit.x) > error || fabs(q.y - hit.y) > error || fabs(q.z - hit.z) > error)
+        continue;   // the float's rounding carried it out
+      Vec4 h;
+      mat4Transform(&h, &plane.toScreen, &q);
+      float own = h.z / h.w;
+      float depths[4] = {own, nextafterf(own, INFINITY), own * (float)(1 + 1e-4 * unit(random)),
+                         own + 50 * (float)unit(random)};
+      for (float depth : depths) {
+        HitDepth answer = settleHitDepth(plane.toScreen, hit, depth);
+        bool inFront = liesInFront(plane.toScreen, q, depth);
+        if (answer == HitDepth::Unsettled) continue;
+        ++settled;
+        EXPECT_EQ(answer == HitDepth::InFront, inFront)
+            << "point (" << q.x << ", " << q.y << ", " << q.z << ") error " << error
+            << " depth " << depth;
+      }
+    }
+    scene = Scene();
+  }
+  EXPECT_GT(settled, trials);   // most of the four depths a trial are settled
+  HitPoint unknown{0, 0, 0, 0, false};
+  EXPECT_EQ(settleHitDepth(identity, unknown, 1.0f), HitDepth::Unsettled);
+}
