@@ -84,10 +84,15 @@ HitDepth settleHitDepth(const Mat4& toScreen, const HitPoint& hit, float depth) 
   double zLo, zHi, wLo, wHi;
   if (!bounds(toScreen.m + 8, &zLo, &zHi) || !bounds(toScreen.m + 12, &wLo, &wHi))
     return HitDepth::Unsettled;
-  if (!(wLo > 0 || wHi < 0)) return HitDepth::Unsettled;   // w may be 0 (or NaN)
-  double q[4] = {zLo / wLo, zLo / wHi, zHi / wLo, zHi / wHi};
-  double lo = smaller(smaller(q[0], q[1]), smaller(q[2], q[3]));
-  double hi = larger(larger(q[0], q[1]), larger(q[2], q[3]));
+  if (wHi < 0) {   // z / w = (-z) / (-w)
+    double z = zLo, w = wLo;
+    zLo = -zHi, zHi = -z;
+    wLo = -wHi, wHi = -w;
+  }
+  if (!(wLo > 0)) return HitDepth::Unsettled;   // w may be 0 (or NaN)
+  // With w > 0 the quotient grows with z, and shrinks with w for z >= 0.
+  double lo = zLo / (zLo >= 0 ? wHi : wLo);
+  double hi = zHi / (zHi >= 0 ? wLo : wHi);
   lo -= 0x1p-22 * __builtin_fabs(lo);
   hi += 0x1p-22 * __builtin_fabs(hi);
   if (lo > 0 && hi < depth) return HitDepth::InFront;
@@ -106,6 +111,7 @@ bool hides(Surface* t, bool isTested, const Vec4* p, float u, float v, float dep
   float hits[2 * MaxHits];
   HitPoint points[MaxHits];
   OwnPoint own{p, u, v, t->selfWindow};
+  if (isTested && t->ownLineIsClear(own, &eye, depth)) return false;
   int n = t->intersectLocated(hits, points, p, &eye, isTested ? &own : nullptr);
   for (int k = 0; k < n; ++k) {
     float hu = hits[2 * k], hv = hits[2 * k + 1];

@@ -91,6 +91,12 @@ class Surface {
     for (int k = 0; k < n; ++k) points[k].known = false;
     return n;
   }
+  // True when the line of sight from this surface's own point own.p, at
+  // screen depth `depth`, to the eye q certainly meets the surface nowhere
+  // that could hide the point: at the point itself, where intersectFrom
+  // leaves the hit out, and elsewhere only behind it. The visibility test
+  // then need not intersect at all. The default knows nothing: false.
+  virtual bool ownLineIsClear(const OwnPoint&, const Vec4*, float) { return false; }
 
   // Filled by the driver.
   Surface* next = nullptr;            // list link, set by addSurface

@@ -128,6 +128,8 @@ class OwnHits {
     point_ = &p;
     reachSquared_ = reach * reach;
   }
+  // The distance within which a hit is the point itself; 0 when none is.
+  double reach() const { return point_ ? squareRoot(reachSquared_) : 0.0; }
   // Whether the hit (x, y, z) / scale, scale > 0, is the point itself.
   bool has(long double x, long double y, long double z, long double scale) const {
     if (!point_) return false;

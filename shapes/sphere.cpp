@@ -5,6 +5,8 @@
 // out of the way: d·d is positive whatever they are.
 #include "shapes/sphere.h"
 
+#include "engine/render.h"
+
 namespace {
 
 // Where point(u, v) may lie, for the parameters of a hit found at
@@ -44,6 +46,35 @@ int SphereSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoin
 int SphereSurface::intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
                                     const OwnPoint* own) {
   return meetLocated(hits, own ? own->p : p, q, own, points);
+}
+
+// In double precision, the line p + t (e - p) meets the sphere where
+// A t^2 + 2 B t + C = 0, with A = |e - p|^2, B = p·(e - p), C = |p|^2 - 1.
+// For a point facing the eye (B > 0) one root, t0 = -C / (B + sqrt(B^2 - A C)),
+// is the point itself moved onto the sphere, and the other, t1 < 0, lies
+// behind it. intersectFrom leaves the first out when the root it computes,
+// within 2 |t0| |e - p| + 2e-7 of p (its own root's square root is rounded
+// to a float), lies within the own-hit reach; the second cannot hide p when
+// its depth, with its point known to within the bound of hitPoint plus
+// 1e-6 for this estimate, is settled behind depth.
+bool SphereSurface::ownLineIsClear(const OwnPoint& own, const Vec4* q, float depth) {
+  const Vec4& p = *own.p;
+  if (!(q->w != 0.0f)) return false;
+  double e[3] = {(double)q->x / q->w, (double)q->y / q->w, (double)q->z / q->w};
+  double d[3] = {e[0] - p.x, e[1] - p.y, e[2] - p.z};
+  double a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  double b = p.x * d[0] + p.y * d[1] + p.z * d[2];
+  double c = (double)p.x * p.x + (double)p.y * p.y + (double)p.z * p.z - 1;
+  double discriminant = b * b - a * c;
+  if (!(b > 0 && discriminant > 0 && a < 1e12)) return false;
+  double root = squareRoot(discriminant);
+  double t0 = -c / (b + root), t1 = (-b - root) / a;
+  double ownDeviation = 2 * __builtin_fabs(t0) * squareRoot(a) + 2e-7;
+  if (!(OwnHits(&own).reach() > ownDeviation)) return false;
+  long double behind[3] = {p.x + t1 * d[0], p.y + t1 * d[1], p.z + t1 * d[2]};
+  HitPoint other = hitPoint(behind, 1);
+  other.error += 1e-6;
+  return settleHitDepth(toScreen, other, depth) == HitDepth::NotInFront;
 }
 
 int SphereSurface::meetLocated(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own,

@@ -18,6 +18,9 @@ class SphereSurface : public QuadricSurface {
   // from its parameters, which the visibility test mostly need not pay.
   int intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
                        const OwnPoint* own) override;
+  // From a point facing the eye, the line of sight leaves the sphere at the
+  // point and meets it again only behind.
+  bool ownLineIsClear(const OwnPoint& own, const Vec4* q, float depth) override;
 
  private:
   int meetLocated(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own,
