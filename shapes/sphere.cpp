@@ -23,6 +23,21 @@ HitPoint hitPoint(const long double* h, long double scale) {
   return HitPoint{x, y, z, 2e-6 + 2.4e-7 / r, true};
 }
 
+// Whether the line through p and q plainly misses the sphere: d·d < m·m
+// (the line's distance from the centre above 1) formed in double, which
+// gives each product exactly and each difference and sum with a relative
+// rounding of 2^-53, so that a gap of 2^-45 of the two sides is the long
+// double test's answer too.
+bool plainlyMisses(const Vec4* p, const Vec4* q) {
+  double pw = p->w, qw = q->w;
+  double d[3] = {pw * q->x - qw * p->x, pw * q->y - qw * p->y, pw * q->z - qw * p->z};
+  double m[3] = {(double)q->y * p->z - (double)q->z * p->y, (double)q->z * p->x - (double)q->x * p->z,
+                 (double)q->x * p->y - (double)q->y * p->x};
+  double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  double mm = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
+  return dd - mm < -0x1p-45 * (dd + mm);
+}
+
 }  // namespace
 
 void SphereSurface::point(Vec4* out, float u, float v) {
@@ -79,7 +94,9 @@ bool SphereSurface::ownLineIsClear(const OwnPoint& own, const Vec4* q, float dep
 
 int SphereSurface::meetLocated(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own,
                                HitPoint* points) {
-  // Direction and moment of the line
+  // Direction and moment of the line, when it may meet the sphere at all (a
+  // line from the sphere's own point always does)
+  if (!own && plainlyMisses(p, q)) return 0;
   PluckerLine line = pluckerLine(p, q);
   const long double* d = line.d;
   const long double* m = line.m;
