@@ -2,11 +2,11 @@
 //
 // A polygon in 24.8 fixed point is first shifted so that its bounding box
 // starts inside pixel (x0, y0). If it reaches past that pixel's column it is
-// sliced into columns: each maximal run of vertices left of the column's
-// right edge is cut off, closed by the two crossings of the edge, and the
-// rest moves one column on. Each column slice is sliced into rows the same
-// way. What remains of every slice lies within one pixel, whose area comes
-// from an integer cross-product sum.
+// sliced into columns at the pixel edges x = 256, 512, ...: at each edge
+// every maximal run of vertices left of it is cut off, closed by the two
+// crossings of the edge, and the crossings take the run's place. Each column
+// slice is sliced into rows the same way. What remains of every slice lies
+// within one pixel, whose area comes from an integer cross-product sum.
 #include "engine/frame.h"
 
 #include <stdint.h>
@@ -25,58 +25,91 @@ void freeBlock(void* block) {
   if (block) free(block);
 }
 
-// --- Single-pixel polygons ---
+// --- Where areas land ---
 
-// Adds a polygon whose coordinates all lie within [0, 256] of pixel (x0, y0).
-void addPixelPolygon(const FixedPolygon* p, RenderFrame* frame) {
-  if (p->count < 3) return;
-  if (p->x0 < 0 || p->x0 >= frame->width || p->y0 < 0 || p->y0 >= frame->height)
-    return;
+// The frame's planes, size and fill colour, read once per polygon.
+struct Target {
+  float* coverage;
+  float* red;
+  float* green;
+  float* blue;
+  float fillRed, fillGreen, fillBlue;
+  int width, height;   // pixels
+};
 
-  // Twice the signed area, in 1/65536 pixel.
-  const FixedPoint* v = p->v;
-  int area2 = 0;
-  for (int k = 2; k < p->count; ++k) {
-    area2 += (v[k - 1].x - v[0].x) * (v[k].y - v[0].y) -
-             (v[k - 1].y - v[0].y) * (v[k].x - v[0].x);
-  }
+// Adds a piece of pixel (x, y), y counted from the bottom, whose signed area
+// is area2 / 2 in 1/65536 pixel.
+inline void addArea(const Target& t, int x, int y, int area2) {
+  if (x < 0 || x >= t.width || y < 0 || y >= t.height) return;
   int a = (area2 < 0 ? -area2 : area2) >> 1;
   if (a == 0) return;
 
   float area = (float)a * (1.0f / (float)(FixedOnePixel * FixedOnePixel));
-  int index = (frame->height - 1 - p->y0) * frame->width + p->x0;
-  frame->coverage[index] += area;
-  frame->red[index] += frame->fill.red * area;
-  frame->green[index] += frame->fill.green * area;
-  frame->blue[index] += frame->fill.blue * area;
+  int index = (t.height - 1 - y) * t.width + x;
+  t.coverage[index] += area;
+  t.red[index] += t.fillRed * area;
+  t.green[index] += t.fillGreen * area;
+  t.blue[index] += t.fillBlue * area;
+}
+
+// Twice the signed area of the triangle (o, a, b), in 1/65536 pixel. A
+// piece's area is the sum over the fan from its first vertex; the
+// differences keep the products small wherever the piece lies.
+inline int fanTerm(const FixedPoint& o, const FixedPoint& a, const FixedPoint& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Twice the signed area of a polygon that lies within one pixel.
+inline int twiceArea(const FixedPoint* v, int count) {
+  int area2 = 0;
+  for (int k = 2; k < count; ++k) area2 += fanTerm(v[0], v[k - 1], v[k]);
+  return area2;
+}
+
+// Twice the signed area of the run v[start .. start+length-1] (indices
+// modulo n) closed by exit and entry, a piece that lies within one pixel.
+inline int runArea(const FixedPoint* v, int n, int start, int length, const FixedPoint& exit,
+                   const FixedPoint& entry) {
+  const FixedPoint& first = v[start];
+  const FixedPoint* previous = &first;
+  int area2 = 0;
+  for (int k = start + 1; k < start + length; ++k) {
+    const FixedPoint& q = v[k < n ? k : k - n];
+    area2 += fanTerm(first, *previous, q);
+    previous = &q;
+  }
+  return area2 + fanTerm(first, *previous, exit) + fanTerm(first, exit, entry);
 }
 
 // --- Slicing along one axis ---
 
 // The slicing is the same in x and in y: an axis names the coordinate that is
-// cut ("along"), the one that is interpolated ("across"), and the pixel
-// origin that steps from slice to slice.
+// cut ("along") and the one that is interpolated ("across").
+//
+// Coordinates stay where the polygon's first shift put them, relative to the
+// low corner of the pixel where its bounding box starts, so every one is at
+// least 0. The cuts lie at multiples of a pixel from there: the cut at
+// `line` closes the slice of pixel line / 256 - 1.
 enum Axis { Columns, Rows };
 
-template <Axis A> inline int& along(FixedPoint& p) { return A == Columns ? p.x : p.y; }
 template <Axis A> inline int along(const FixedPoint& p) { return A == Columns ? p.x : p.y; }
-template <Axis A> inline int& across(FixedPoint& p) { return A == Columns ? p.y : p.x; }
 template <Axis A> inline int across(const FixedPoint& p) { return A == Columns ? p.y : p.x; }
-template <Axis A> inline int& origin(FixedPolygon* p) { return A == Columns ? p->x0 : p->y0; }
-template <Axis A> inline int& acrossOrigin(FixedPolygon* p) { return A == Columns ? p->y0 : p->x0; }
-template <Axis A> inline int frameExtent(const RenderFrame* f) {
-  return A == Columns ? f->width : f->height;
+
+// A cut point on the line along = line.
+template <Axis A>
+inline FixedPoint onLine(int line, int acrossValue) {
+  return A == Columns ? FixedPoint{line, acrossValue} : FixedPoint{acrossValue, line};
 }
 
-// The across coordinate where the edge from a (inside the slice, along < 256)
-// to b (along >= 256) crosses along = 256. The products can span the whole
-// int range, so they are formed in 64 bits; the quotient lies between the
-// two end points and fits 32 bits again.
+// The across coordinate where the edge from a (along < line) to b (along >=
+// line) crosses the line. The products can span the whole int range, so
+// they are formed in 64 bits; the quotient lies between the two end points
+// and fits 32 bits again. The numerator is never negative, so the
+// truncation is a floor.
 template <Axis A>
-int crossing(const FixedPoint& a, const FixedPoint& b) {
+inline int crossing(const FixedPoint& a, const FixedPoint& b, int line) {
   int32_t aa = along<A>(a), ab = along<A>(b);
-  int64_t num = (int64_t)across<A>(a) * (ab - FixedOnePixel) +
-                (int64_t)across<A>(b) * (FixedOnePixel - aa);
+  int64_t num = (int64_t)across<A>(a) * (ab - line) + (int64_t)across<A>(b) * (line - aa);
   int32_t den = ab - aa;
   // Two division paths, one quotient: both truncate toward zero. On i386 a
   // 64-bit division is a call into libgcc, many times the cost of the one
@@ -85,87 +118,51 @@ int crossing(const FixedPoint& a, const FixedPoint& b) {
   return (int)(num / den);
 }
 
-template <Axis A>
-bool anyAlongAbove(const FixedPolygon* p, int limit) {
-  for (int k = 0; k < p->count; ++k)
-    if (along<A>(p->v[k]) > limit) return true;
-  return false;
-}
+// Vertex sets as bit masks, bit k for vertex k: a polygon has at most 24.
+typedef unsigned VertexMask;
 
-template <Axis A>
-bool anyAlongBelow(const FixedPolygon* p, int limit) {
-  for (int k = 0; k < p->count; ++k)
-    if (along<A>(p->v[k]) < limit) return true;
-  return false;
-}
+inline VertexMask allVertices(int count) { return (1u << count) - 1; }
 
-// Shifts p by whole pixels in the across direction when its lowest
-// coordinate there is a pixel or more from the origin; returns the highest.
+// The vertices before the cut (along < line).
 template <Axis A>
-int normaliseAcross(FixedPolygon* p) {
-  int lo = across<A>(p->v[0]), hi = lo;
-  for (int k = 1; k < p->count; ++k) {
-    int c = across<A>(p->v[k]);
-    if (c < lo) lo = c;
-    if (c > hi) hi = c;
-  }
-  if (lo >= FixedOnePixel) {
-    acrossOrigin<A>(p) += fixedFloorToPixel(lo);
-    int shift = fixedPixelStart(lo);
-    for (int k = 0; k < p->count; ++k) across<A>(p->v[k]) -= shift;
-    hi -= shift;
-  }
-  return hi;
-}
-
-template <Axis A>
-void slice(FixedPolygon* p, RenderFrame* frame);
-
-// A column slice goes on to the rows; a row slice is one pixel.
-template <Axis A>
-void finishSlice(FixedPolygon* piece, RenderFrame* frame) {
-  if (A == Rows) {
-    addPixelPolygon(piece, frame);
-    return;
-  }
-  if (piece->x0 < 0 || piece->x0 >= frame->width) return;   // every pixel would drop
-  int hi = normaliseAcross<A>(piece);
-  if (hi <= FixedOnePixel)
-    addPixelPolygon(piece, frame);
-  else
-    slice<Rows>(piece, frame);
+inline VertexMask insideMask(const FixedPolygon* p, int line) {
+  VertexMask inside = 0;
+  for (int k = 0; k < p->count; ++k) inside |= (VertexMask)(along<A>(p->v[k]) < line) << k;
+  return inside;
 }
 
 // Index k (0 <= k < 2n) of a polygon of n vertices, taken round past the last.
 inline int wrapIndex(int k, int n) { return k < n ? k : k - n; }
 
-// The first run of vertices with along < 256, as a start index and a length
-// (it may wrap past the last vertex): the run through vertex 0 if there is
-// one, else the one that starts first. False when there is no run, or when
-// the polygon is all run.
-template <Axis A>
-bool findRun(const FixedPolygon* p, int* start, int* length) {
-  const int n = p->count;
-  auto inSlice = [&](int k) { return along<A>(p->v[k]) < FixedOnePixel; };
-  if (inSlice(0)) {
-    int k = n - 1;
-    while (k >= 0 && inSlice(k)) --k;
-    if (k < 0) return false;
-    *start = k + 1 == n ? 0 : k + 1;
+// The first run of inside vertices, as a start index and a length (it may
+// wrap past the last vertex): the run through vertex 0 if there is one, else
+// the one that starts first. False when there is no run, or when the polygon
+// is all run.
+inline bool findRun(VertexMask inside, int n, int* start, int* length) {
+  const VertexMask all = allVertices(n);
+  if (inside == 0 || inside == all) return false;
+  if (inside & 1) {
+    int lastOutside = 31 - __builtin_clz(~inside & all);
+    *start = lastOutside + 1 == n ? 0 : lastOutside + 1;
   } else {
-    *start = 1;
-    while (*start < n && !inSlice(*start)) ++*start;
-    if (*start == n) return false;
+    *start = __builtin_ctz(inside);
   }
-  *length = 0;
-  while (*length < n && inSlice(wrapIndex(*start + *length, n))) ++*length;
+  // Rotated so that the run starts at bit 0; it ends at the first clear bit.
+  VertexMask rotated = ((inside >> *start) | (inside << (n - *start))) & all;
+  *length = __builtin_ctz(~rotated);
   return true;
+}
+
+// The vertices of the run v[start .. start+length-1] (indices modulo n).
+inline VertexMask runMask(int start, int length, int n) {
+  VertexMask ones = allVertices(length);
+  return ((ones << start) | (ones >> (n - start))) & allVertices(n);
 }
 
 // Puts entry and exit in the place of the run v[start .. start+length-1]
 // (indices taken modulo the count).
-void replaceRun(FixedPolygon* p, int start, int length, const FixedPoint& entry,
-                const FixedPoint& exit) {
+inline void replaceRun(FixedPolygon* p, int start, int length, const FixedPoint& entry,
+                       const FixedPoint& exit) {
   FixedPoint* v = p->v;
   const int n = p->count, end = start + length;
   if (end > n) {
@@ -192,65 +189,105 @@ void replaceRun(FixedPolygon* p, int start, int length, const FixedPoint& entry,
   p->count = n - length + 2;
 }
 
-// Cuts off the first run of vertices with along < 256 into piece and puts
-// the two crossings in its place in p. Returns false when there is no run
-// or the vertex slots would overflow.
 template <Axis A>
-bool cutRun(FixedPolygon* p, FixedPolygon* piece) {
-  // The run, and room for it closed by the cut
-  int start, length;
-  if (!findRun<A>(p, &start, &length)) return false;
-  const int n = p->count;
-  if (length > FixedPolygonCapacity - 2) return false;
-  if (n - length + 2 > FixedPolygonCapacity) return false;
+void slice(FixedPolygon* p, int line, int far, int column, const Target& t);
 
-  // Where the cut crosses the edges into and out of the run
-  const FixedPoint* v = p->v;
-  const int end = start + length;
-  const FixedPoint& first = v[start];
-  const FixedPoint& last = v[wrapIndex(end - 1, n)];
-  const FixedPoint& before = v[start == 0 ? n - 1 : start - 1];
-  const FixedPoint& after = v[wrapIndex(end, n)];
-  FixedPoint exit, entry;
-  along<A>(exit) = FixedOnePixel;
-  across<A>(exit) = crossing<A>(last, after);
-  along<A>(entry) = FixedOnePixel;
-  across<A>(entry) = crossing<A>(first, before);
-
-  // The piece: the run, then back along the cut
-  piece->x0 = p->x0;
-  piece->y0 = p->y0;
-  int count = 0;
-  for (int k = start; k < end; ++k) piece->v[count++] = v[wrapIndex(k, n)];
-  piece->v[count++] = exit;
-  piece->v[count++] = entry;
-  piece->count = count;
-
-  // In p the two crossings take the run's place
-  replaceRun(p, start, length, entry, exit);
-  return true;
+// What is left of p after the last column cut, within one column: added as
+// one pixel or sliced into rows.
+inline void finishColumn(FixedPolygon* p, int column, const Target& t) {
+  int low = p->v[0].y, high = low;
+  for (int k = 1; k < p->count; ++k) {
+    if (p->v[k].y < low) low = p->v[k].y;
+    if (p->v[k].y > high) high = p->v[k].y;
+  }
+  const int rowTop = fixedPixelStart(low) + FixedOnePixel;
+  if (high <= rowTop)
+    addArea(t, column, p->y0 + fixedFloorToPixel(low), twiceArea(p->v, p->count));
+  else
+    slice<Rows>(p, rowTop, high, column, t);
 }
 
-// Slices p, which reaches past its first pixel along the axis, into one
-// piece per pixel along it.
+// Slices p, whose vertices reach from before the cut at `line` to along =
+// far beyond it, into one piece per pixel along the axis. A column piece
+// goes on to the rows; a row piece is one pixel of column `column`.
 template <Axis A>
-void slice(FixedPolygon* p, RenderFrame* frame) {
+void slice(FixedPolygon* p, int line, int far, int column, const Target& t) {
+  const int base = A == Columns ? p->x0 : p->y0;   // pixel of the first slice
+  const int extent = A == Columns ? t.width : t.height;
+  int pixel = base + fixedFloorToPixel(line) - 1;
+  if (pixel >= extent) return;   // nothing can land
+  VertexMask inside = insideMask<A>(p, line);
   for (;;) {
-    FixedPolygon piece;
-    if (!cutRun<A>(p, &piece)) return;
-    finishSlice<A>(&piece, frame);
-    if (anyAlongBelow<A>(p, FixedOnePixel)) continue;   // another run here
+    // The run, and room for it closed by the cut
+    const int n = p->count;
+    int start, length;
+    if (!findRun(inside, n, &start, &length)) return;
+    if (length > FixedPolygonCapacity - 2) return;
+    if (n - length + 2 > FixedPolygonCapacity) return;
 
-    // On to the next column (row).
-    origin<A>(p) += 1;
-    if (origin<A>(p) >= frameExtent<A>(frame)) return;   // nothing more can land
-    for (int k = 0; k < p->count; ++k) along<A>(p->v[k]) -= FixedOnePixel;
-    if (A == Columns) normaliseAcross<A>(p);
-    if (!anyAlongAbove<A>(p, FixedOnePixel)) {
-      finishSlice<A>(p, frame);
-      return;
+    // Where the cut crosses the edges into and out of the run
+    const FixedPoint* v = p->v;
+    const int end = start + length;
+    const FixedPoint& first = v[start];
+    const FixedPoint& last = v[wrapIndex(end - 1, n)];
+    const FixedPoint& before = v[start == 0 ? n - 1 : start - 1];
+    const FixedPoint& after = v[wrapIndex(end, n)];
+    const FixedPoint exit = onLine<A>(line, crossing<A>(last, after, line));
+    const FixedPoint entry = onLine<A>(line, crossing<A>(first, before, line));
+
+    // The piece: the run, then back along the cut. A row piece goes to the
+    // frame at once, and so does a column piece within one row (y from low
+    // to high); any other column piece is copied out for the rows.
+    if (pixel >= 0) {
+      if (A == Rows) {
+        addArea(t, column, pixel, runArea(v, n, start, length, exit, entry));
+      } else {
+        int low = exit.y < entry.y ? exit.y : entry.y;
+        int high = exit.y < entry.y ? entry.y : exit.y;
+        for (int k = start; k < end; ++k) {
+          int y = v[wrapIndex(k, n)].y;
+          if (y < low) low = y;
+          if (y > high) high = y;
+        }
+        const int rowTop = fixedPixelStart(low) + FixedOnePixel;
+        if (high <= rowTop) {
+          addArea(t, pixel, p->y0 + fixedFloorToPixel(low),
+                  runArea(v, n, start, length, exit, entry));
+        } else {
+          FixedPolygon piece;
+          piece.x0 = p->x0;
+          piece.y0 = p->y0;
+          int count = 0;
+          for (int k = start; k < end; ++k) piece.v[count++] = v[wrapIndex(k, n)];
+          piece.v[count++] = exit;
+          piece.v[count++] = entry;
+          piece.count = count;
+          slice<Rows>(&piece, rowTop, high, pixel, t);
+        }
+      }
     }
+
+    // In p the two crossings take the run's place
+    replaceRun(p, start, length, entry, exit);
+    if (inside & ~runMask(start, length, n)) {   // another run before this cut
+      inside = insideMask<A>(p, line);
+      continue;
+    }
+
+    // On to the next cut. p's farthest vertex is never in a run, so far
+    // stays its extent.
+    line += FixedOnePixel;
+    if (++pixel >= extent) return;   // nothing more can land
+    if (far <= line) break;
+    inside = insideMask<A>(p, line);
   }
+
+  // What is left lies within the last slice.
+  if (A == Rows) {
+    addArea(t, column, pixel, twiceArea(p->v, p->count));
+    return;
+  }
+  finishColumn(p, pixel, t);
 }
 
 }  // namespace
@@ -296,26 +333,44 @@ void release(RenderFrame* frame) {
 // --- Accumulation ---
 
 void accumulatePolygon(FixedPolygon* poly, RenderFrame* frame) {
-  if (poly->count <= 0) return;
+  const int n = poly->count;
+  if (n <= 0) return;
+  FixedPoint* v = poly->v;
+  const Target t = {frame->coverage, frame->red,       frame->green,      frame->blue,
+                    frame->fill.red, frame->fill.green, frame->fill.blue, frame->width,
+                    frame->height};
 
-  // Move the origin into the pixel where the bounding box starts.
-  int minX = poly->v[0].x, minY = poly->v[0].y;
-  for (int k = 1; k < poly->count; ++k) {
-    if (poly->v[k].x < minX) minX = poly->v[k].x;
-    if (poly->v[k].y < minY) minY = poly->v[k].y;
+  // The bounding box, and the pixel where it starts
+  int minX = v[0].x, maxX = minX, minY = v[0].y, maxY = minY;
+  for (int k = 1; k < n; ++k) {
+    if (v[k].x < minX) minX = v[k].x;
+    if (v[k].x > maxX) maxX = v[k].x;
+    if (v[k].y < minY) minY = v[k].y;
+    if (v[k].y > maxY) maxY = v[k].y;
   }
+  const int shiftX = fixedPixelStart(minX), shiftY = fixedPixelStart(minY);
+  const int width = maxX - shiftX, height = maxY - shiftY;   // from that pixel's corner
   poly->x0 += fixedFloorToPixel(minX);
   poly->y0 += fixedFloorToPixel(minY);
-  int shiftX = fixedPixelStart(minX), shiftY = fixedPixelStart(minY);
-  for (int k = 0; k < poly->count; ++k) {
-    poly->v[k].x -= shiftX;
-    poly->v[k].y -= shiftY;
+
+  // Every piece lands within the box's pixels.
+  if (poly->x0 >= t.width || poly->x0 + fixedFloorToPixel(width) < 0) return;
+  if (poly->y0 >= t.height || poly->y0 + fixedFloorToPixel(height) < 0) return;
+
+  // One pixel: the area does not depend on where the polygon lies.
+  const bool wide = width > FixedOnePixel, tall = height > FixedOnePixel;
+  if (!wide && !tall) {
+    addArea(t, poly->x0, poly->y0, twiceArea(v, n));
+    return;
   }
 
-  if (anyAlongAbove<Columns>(poly, FixedOnePixel))
-    slice<Columns>(poly, frame);
-  else if (anyAlongAbove<Rows>(poly, FixedOnePixel))
-    slice<Rows>(poly, frame);
+  // Move the origin to the corner of that pixel.
+  for (int k = 0; k < n; ++k) {
+    v[k].x -= shiftX;
+    v[k].y -= shiftY;
+  }
+  if (wide)
+    slice<Columns>(poly, FixedOnePixel, width, 0, t);
   else
-    addPixelPolygon(poly, frame);
+    slice<Rows>(poly, FixedOnePixel, height, poly->x0, t);
 }

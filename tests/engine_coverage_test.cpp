@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <stdint.h>
 
 #include <algorithm>
 #include <random>
@@ -343,6 +344,84 @@ TEST(EngineCoverageProperty, TriangleTilingSumsToOnePerCoveredPixel) {
       }
     ASSERT_FALSE(::testing::Test::HasFailure());
   }
+}
+
+// The exact pieces, their order and their values are part of every render's
+// checksum: a seeded mix of polygons (cell-like quadrilaterals, random
+// concave and self-crossing ones up to the full 24 vertices, some with
+// vertices on pixel edges, some far larger than the frame) added over planes
+// that already hold values, so that a change in the order of two additions
+// to one pixel shows too, gives the planes recorded here bit for bit.
+TEST(EngineCoverageProperty, SeededPolygonsGiveTheRecordedPlanes) {
+  uint32_t state = 2463534242u;
+  auto next = [&state]() {   // xorshift32: the same sequence everywhere
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  auto between = [&next](int lo, int hi) { return lo + (int)(next() % (uint32_t)(hi - lo + 1)); };
+
+  RenderFrame frame;
+  const int width = 13, height = 9, pixels = width * height;
+  ASSERT_TRUE(allocate(&frame, width, height, 0));
+  for (int k = 0; k < pixels; ++k) {
+    float c = (float)(next() % 100000) / 7919.0f;
+    frame.coverage[k] = c;
+    frame.red[k] = c * 0.3f;
+    frame.green[k] = c * 0.7f;
+    frame.blue[k] = c * 1.1f;
+  }
+
+  for (int i = 0; i < 4000; ++i) {
+    frame.fill = LinearRgb{(float)(next() % 1000) / 999.0f, (float)(next() % 1000) / 313.0f,
+                           (float)(next() % 1000) / 77.0f};
+    FixedPolygon p;
+    p.x0 = between(-3, 3);
+    p.y0 = between(-3, 3);
+    const int cx = between(-4 * P, (width + 4) * P), cy = between(-4 * P, (height + 4) * P);
+    switch (i % 4) {
+      case 0: {   // a cell: a quadrilateral about a pixel or three across
+        const int w = between(P / 2, 3 * P), h = between(P / 2, 3 * P);
+        p.count = 4;
+        p.v[0] = {cx, cy};
+        p.v[1] = {cx + w + between(-P / 3, P / 3), cy + between(-P / 3, P / 3)};
+        p.v[2] = {cx + w + between(-P / 3, P / 3), cy + h + between(-P / 3, P / 3)};
+        p.v[3] = {cx + between(-P / 3, P / 3), cy + h};
+        break;
+      }
+      case 1:
+      case 2: {   // random vertices round a point: concave and self-crossing
+        p.count = i % 4 == 1 ? between(3, 8) : between(9, FixedPolygonCapacity);
+        const int span = between(P / 4, 12 * P);
+        const bool onEdges = next() % 3 == 0;
+        for (int k = 0; k < p.count; ++k) {
+          int x = cx + between(-span, span), y = cy + between(-span, span);
+          if (onEdges && next() % 2) x = fixedPixelStart(x);
+          if (onEdges && next() % 2) y = fixedPixelStart(y);
+          p.v[k] = {x, y};
+        }
+        break;
+      }
+      default: {   // a triangle reaching far past the frame
+        const int far = between(40, 400) * P;
+        p.count = 3;
+        p.v[0] = {cx, cy};
+        p.v[1] = {cx + between(-far, far), cy + between(-far, far)};
+        p.v[2] = {cx + between(-far, far), cy + between(-far, far)};
+        break;
+      }
+    }
+    accumulatePolygon(&p, &frame);
+  }
+
+  // FNV-1a over the bits of the four planes.
+  uint64_t hash = 14695981039346656037ull;
+  for (const float* plane : {frame.coverage, frame.red, frame.green, frame.blue}) {
+    const unsigned char* bytes = (const unsigned char*)plane;
+    for (size_t k = 0; k < pixels * sizeof(float); ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+  }
+  EXPECT_EQ(hash, 16912033443333798240ull);
 }
 
 }  // namespace
