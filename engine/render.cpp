@@ -55,14 +55,6 @@ bool isSelfHit(const Surface* s, float du, float dv) {
 
 }  // namespace
 
-bool liesInFront(const Mat4& toScreen, const Vec4& q, float depth) {
-  Vec4 h;
-  mat4Transform(&h, &toScreen, &q);
-  if (h.w == 0.0f) return false;
-  float dh = h.z / h.w;
-  return dh >= 0.0f && dh < depth;
-}
-
 // h.z and h.w of h = toScreen · q are double sums rounded to float, then
 // divided in float. From the known point, each is bounded by the point's
 // error times the row's weights, plus the roundings (2^-23 of the value for
@@ -102,25 +94,53 @@ HitDepth settleHitDepth(const Mat4& toScreen, const HitPoint& hit, float depth) 
 
 namespace {
 
-// True if some painted hit of t on the line of sight to p lies in front of
-// depth.
-bool hides(Surface* t, bool isTested, const Vec4* p, float u, float v, float depth) {
-  // The eye in t's coordinates: column 2 of fromScreen.
+// Whether a hit of t at (hu, hv) is one that could hide the point (u, v):
+// not the tested point itself, and painted.
+inline bool mayHide(Surface* t, bool isTested, float hu, float hv, float u, float v) {
+  if (isTested && isSelfHit(t, hu - u, hv - v)) return false;
+  return insideWide(t, hu, hv) && t->domain->contains(hu, hv);
+}
+
+// The eye in t's coordinates: column 2 of fromScreen.
+inline Vec4 eyeOf(const Surface* t) {
   const float* m = t->fromScreen.m;
-  Vec4 eye = {m[2], m[6], m[10], m[14]};
-  float hits[2 * MaxHits];
-  HitPoint points[MaxHits];
+  return Vec4{m[2], m[6], m[10], m[14]};
+}
+
+// hides for a surface that locates its hits: most depths are settled from
+// the hits' points, and a clear line of sight needs no hits at all.
+bool hidesLocated(Surface* t, bool isTested, const Vec4* p, float u, float v, float depth) {
+  Vec4 eye = eyeOf(t);
   OwnPoint own{p, u, v, t->selfWindow};
   if (isTested && t->ownLineIsClear(own, &eye, depth)) return false;
+  float hits[2 * MaxHits];
+  HitPoint points[MaxHits];
   int n = t->intersectLocated(hits, points, p, &eye, isTested ? &own : nullptr);
   for (int k = 0; k < n; ++k) {
     float hu = hits[2 * k], hv = hits[2 * k + 1];
-    if (isTested && isSelfHit(t, hu - u, hv - v)) continue;
-    if (!insideWide(t, hu, hv) || !t->domain->contains(hu, hv)) continue;
-    HitDepth settled =
-        points[k].known ? settleHitDepth(t->toScreen, points[k], depth) : HitDepth::Unsettled;
+    if (!mayHide(t, isTested, hu, hv, u, v)) continue;
+    HitDepth settled = points[k].known ? settleHitDepth(t->toScreen, points[k], depth)
+                                       : HitDepth::Unsettled;
     if (settled == HitDepth::InFront) return true;
     if (settled == HitDepth::NotInFront) continue;
+    Vec4 q;
+    t->point(&q, hu, hv);
+    if (liesInFront(t->toScreen, q, depth)) return true;
+  }
+  return false;
+}
+
+// True if some painted hit of t on the line of sight to p lies in front of
+// depth.
+bool hides(Surface* t, bool isTested, const Vec4* p, float u, float v, float depth) {
+  if (t->locatesHits) return hidesLocated(t, isTested, p, u, v, depth);
+  Vec4 eye = eyeOf(t);
+  float hits[2 * MaxHits];
+  int n = isTested ? t->intersectFrom(hits, OwnPoint{p, u, v, t->selfWindow}, &eye)
+                   : t->intersect(hits, p, &eye);
+  for (int k = 0; k < n; ++k) {
+    float hu = hits[2 * k], hv = hits[2 * k + 1];
+    if (!mayHide(t, isTested, hu, hv, u, v)) continue;
     Vec4 q;
     t->point(&q, hu, hv);
     if (liesInFront(t->toScreen, q, depth)) return true;

@@ -98,6 +98,11 @@ class Surface {
   // then need not intersect at all. The default knows nothing: false.
   virtual bool ownLineIsClear(const OwnPoint&, const Vec4*, float) { return false; }
 
+  // Set by the surfaces that override intersectLocated and ownLineIsClear;
+  // the visibility test asks the others only intersect and intersectFrom,
+  // which saves two calls for every line of sight.
+  bool locatesHits = false;
+
   // Filled by the driver.
   Surface* next = nullptr;            // list link, set by addSurface
   SurfaceDomain* domain = nullptr;    // painted part of the parameter plane

@@ -8,6 +8,7 @@
 
 class SphereSurface : public QuadricSurface {
  public:
+  SphereSurface() { locatesHits = true; }
   void point(Vec4* out, float u, float v) override;
   // The plane through point(u, v) perpendicular to its radius.
   void tangentPlane(Vec4* out, float u, float v) override;
