@@ -9,6 +9,7 @@
 
 class ConeSurface : public QuadricSurface {
  public:
+  ConeSurface() : QuadricSurface(Form{-1, 2, -1}) {}
   void point(Vec4* out, float u, float v) override;
   // The plane x·cos u + y·sin u + z = 1, which touches the cone along the
   // whole generator at angle u.
@@ -19,6 +20,13 @@ class ConeSurface : public QuadricSurface {
   // meeting point with v >= 0 is reported, the upper nappe's (v > 1)
   // included. A line parallel to a generator gives none.
   int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
+
+ protected:
+  double hitError(const double* x) const override { return linearQuadricError(x); }
+  // v is the height z.
+  bool surelyOutsideRows(const double* x, double error) const override {
+    return x[2] + error < vLoWide || x[2] - error > vHiWide;
+  }
 
  private:
   TurnMemo turns_;

@@ -8,6 +8,7 @@
 
 class CylinderSurface : public QuadricSurface {
  public:
+  CylinderSurface() : QuadricSurface(Form{0, 0, -1}) {}
   void point(Vec4* out, float u, float v) override;
   // The plane that touches the cylinder along the whole line at angle u.
   void tangentPlane(Vec4* out, float u, float v) override;
@@ -15,6 +16,13 @@ class CylinderSurface : public QuadricSurface {
   // pairs. A line parallel to the axis, or farther than 1 from it, meets
   // nothing; a line touching the cylinder gives two equal pairs.
   int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
+
+ protected:
+  double hitError(const double* x) const override { return linearQuadricError(x); }
+  // v is the height z.
+  bool surelyOutsideRows(const double* x, double error) const override {
+    return x[2] + error < vLoWide || x[2] - error > vHiWide;
+  }
 
  private:
   TurnMemo turns_;

@@ -148,16 +148,44 @@ inline float angleAround(long double y, long double x) {
   return floatAtan2((double)y, (double)x);
 }
 
-// A quadric's two ways in to its one intersection, meet: intersect keeps
-// every hit, intersectFrom leaves out the tested point's own hits where
-// they plainly are that point (OwnHits).
+// What the three quadrics share: their ways in to their one intersection,
+// meet (intersect keeps every hit, intersectFrom leaves out the tested
+// point's own hits where they plainly are that point, intersectLocated
+// does either), and the test of a line of sight from an own point in
+// double precision, ownLineIsClear (quadric.cpp).
 class QuadricSurface : public Surface {
  public:
   int intersect(float* hits, const Vec4* p, const Vec4* q) final;
   int intersectFrom(float* hits, const OwnPoint& own, const Vec4* q) final;
+  // Hits with their points unknown; the sphere knows them.
+  int intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
+                       const OwnPoint* own) override;
+  bool ownLineIsClear(const OwnPoint& own, const Vec4* q, float depth) final;
 
  protected:
+  // The quadric as x² + y² + squareZ·z² + linearZ·z + constant = 0.
+  struct Form {
+    double squareZ, linearZ, constant;
+  };
+  explicit QuadricSurface(Form form) : form_(form) { locatesHits = true; }
+
   // The hits of the line through p and q; own, when given, is p's own
   // parameters and window.
   virtual int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) = 0;
+  // How far point(u, v), for the parameters meet gives a hit found at x,
+  // may lie from x in each coordinate.
+  virtual double hitError(const double* x) const = 0;
+  // Whether a point known to within `error` of x surely has a v outside
+  // the widened rectangle's rows, so that no hit there is painted.
+  virtual bool surelyOutsideRows(const double* x, double error) const = 0;
+
+ private:
+  Form form_;
 };
+
+// hitError of the cylinder and the cone, whose points are
+// (r cos u, r sin u, z) with r and z = v linear in v: u carries half a
+// float's ulp of its angle (at most 1.9e-7), the angles' functions and the
+// point's float coordinates a few 1e-8, v a float's rounding, all times the
+// size of the point, 1 + |v|. Four times over.
+inline double linearQuadricError(const double* x) { return 2e-6 * (1 + __builtin_fabs(x[2])); }

@@ -5,22 +5,23 @@
 // out of the way: d·d is positive whatever they are.
 #include "shapes/sphere.h"
 
-#include "engine/render.h"
-
 namespace {
 
-// Where point(u, v) may lie, for the parameters of a hit found at
-// (x, y, z) / scale: u and v carry half a float's ulp of their angles (at
-// most 1.9e-7 and 9.4e-8), the turns and the point's float coordinates a
-// few 1e-8. The found point lies up to 6e-8 off the sphere (its root is
-// rounded to a float), which moves u not at all, but v, the arcsine of the
-// height alone, by up to 6e-8 / r, r being the point's distance from the
-// axis. Four times over; on the axis no bound at all.
+// Where point(u, v) may lie, for the parameters of a hit found at x:
+// u and v carry half a float's ulp of their angles (at most 1.9e-7 and
+// 9.4e-8), the turns and the point's float coordinates a few 1e-8. The found
+// point lies up to 6e-8 off the sphere (its root is rounded to a float),
+// which moves u not at all, but v, the arcsine of the height alone, by up to
+// 6e-8 / r, r being the point's distance from the axis. Four times over; on
+// the axis no bound at all.
+double sphereHitError(const double* x) {
+  return 2e-6 + 2.4e-7 / squareRoot(x[0] * x[0] + x[1] * x[1]);
+}
+
 HitPoint hitPoint(const long double* h, long double scale) {
   long double k = 1 / scale;
-  double x = (double)(h[0] * k), y = (double)(h[1] * k), z = (double)(h[2] * k);
-  double r = squareRoot(x * x + y * y);
-  return HitPoint{x, y, z, 2e-6 + 2.4e-7 / r, true};
+  double x[3] = {(double)(h[0] * k), (double)(h[1] * k), (double)(h[2] * k)};
+  return HitPoint{x[0], x[1], x[2], sphereHitError(x), true};
 }
 
 // Whether the line through p and q plainly misses the sphere: d·d < m·m
@@ -39,6 +40,8 @@ bool plainlyMisses(const Vec4* p, const Vec4* q) {
 }
 
 }  // namespace
+
+double SphereSurface::hitError(const double* x) const { return sphereHitError(x); }
 
 void SphereSurface::point(Vec4* out, float u, float v) {
   Turn around = turns_.of(u), up = turns_.of(v);
@@ -61,35 +64,6 @@ int SphereSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoin
 int SphereSurface::intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
                                     const OwnPoint* own) {
   return meetLocated(hits, own ? own->p : p, q, own, points);
-}
-
-// In double precision, the line p + t (e - p) meets the sphere where
-// A t^2 + 2 B t + C = 0, with A = |e - p|^2, B = p·(e - p), C = |p|^2 - 1.
-// For a point facing the eye (B > 0) one root, t0 = -C / (B + sqrt(B^2 - A C)),
-// is the point itself moved onto the sphere, and the other, t1 < 0, lies
-// behind it. intersectFrom leaves the first out when the root it computes,
-// within 2 |t0| |e - p| + 2e-7 of p (its own root's square root is rounded
-// to a float), lies within the own-hit reach; the second cannot hide p when
-// its depth, with its point known to within the bound of hitPoint plus
-// 1e-6 for this estimate, is settled behind depth.
-bool SphereSurface::ownLineIsClear(const OwnPoint& own, const Vec4* q, float depth) {
-  const Vec4& p = *own.p;
-  if (!(q->w != 0.0f)) return false;
-  double e[3] = {(double)q->x / q->w, (double)q->y / q->w, (double)q->z / q->w};
-  double d[3] = {e[0] - p.x, e[1] - p.y, e[2] - p.z};
-  double a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-  double b = p.x * d[0] + p.y * d[1] + p.z * d[2];
-  double c = (double)p.x * p.x + (double)p.y * p.y + (double)p.z * p.z - 1;
-  double discriminant = b * b - a * c;
-  if (!(b > 0 && discriminant > 0 && a < 1e12)) return false;
-  double root = squareRoot(discriminant);
-  double t0 = -c / (b + root), t1 = (-b - root) / a;
-  double ownDeviation = 2 * __builtin_fabs(t0) * squareRoot(a) + 2e-7;
-  if (!(OwnHits(&own).reach() > ownDeviation)) return false;
-  long double behind[3] = {p.x + t1 * d[0], p.y + t1 * d[1], p.z + t1 * d[2]};
-  HitPoint other = hitPoint(behind, 1);
-  other.error += 1e-6;
-  return settleHitDepth(toScreen, other, depth) == HitDepth::NotInFront;
 }
 
 int SphereSurface::meetLocated(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own,

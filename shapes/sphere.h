@@ -8,7 +8,7 @@
 
 class SphereSurface : public QuadricSurface {
  public:
-  SphereSurface() { locatesHits = true; }
+  SphereSurface() : QuadricSurface(Form{1, 0, -1}) {}
   void point(Vec4* out, float u, float v) override;
   // The plane through point(u, v) perpendicular to its radius.
   void tangentPlane(Vec4* out, float u, float v) override;
@@ -19,9 +19,10 @@ class SphereSurface : public QuadricSurface {
   // from its parameters, which the visibility test mostly need not pay.
   int intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
                        const OwnPoint* own) override;
-  // From a point facing the eye, the line of sight leaves the sphere at the
-  // point and meets it again only behind.
-  bool ownLineIsClear(const OwnPoint& own, const Vec4* q, float depth) override;
+
+ protected:
+  double hitError(const double* x) const override;
+  bool surelyOutsideRows(const double*, double) const override { return false; }
 
  private:
   int meetLocated(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own,

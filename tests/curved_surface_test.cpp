@@ -322,71 +322,83 @@ TEST(CurvedSurfaceLines, SphereHitsLieWithinTheirErrorOfTheirPoints) {
   EXPECT_GT(located, 10000);   // most lines meet the sphere
 }
 
-// Whenever the sphere calls a line of sight from its own point clear, no
-// hit on it hides the point: every hit intersectFrom gives either lies
-// inside the window or does not lie in front. Spheres turned and placed at
-// random before a real camera, windows from 1e-7 to 1e-2.
-TEST(CurvedSurfaceLines, SphereOwnLineIsClearOnlyWhenNothingHidesThePoint) {
+// Whenever a quadric calls a line of sight from its own point clear, no
+// hit on it hides the point: every hit intersectFrom gives lies inside the
+// window, outside the painted rows or not in front. Surfaces turned and
+// placed at random before a real camera, windows from 1e-7 to 1e-2, points
+// anywhere and (on the sphere) near the silhouette.
+TEST(CurvedSurfaceLines, OwnLineIsClearOnlyWhenNothingHidesThePoint) {
   std::mt19937 random(23);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   TestImage picture{8, 8, grey(100)};
-  int clear = 0, trials = 0;
-  for (int placement = 0; placement < 20; ++placement) {
-    SphereSurface sphere;
-    TestRectangle domain;
-    Scene scene;
-    Camera camera;
-    Mat4 turn = product(rotationX(3 * unit(random)), rotationY(3 * unit(random)));
-    Mat4 place = product(translation(100 * unit(random), 100 * unit(random), 300 * unit(random)),
-                         product(turn, scaling(100 + 50 * unit(random))));
-    setSurface(&sphere, &domain, &picture.image, -P, P, -P / 2, P / 2, 1, 1, place);
-    addSurface(&scene, &sphere);
-    makeCamera(&camera, 64, 48, 1000, 0);
-    prepareScene(&scene, &camera);
-    relateSurfaces(&scene, &sphere);
-    const float* m = sphere.fromScreen.m;
-    Vec4 eye = {m[2], m[6], m[10], m[14]};
-    // The silhouette: the circle of points p with p·e = 1 for the eye e.
-    double e[3] = {eye.x / eye.w, eye.y / eye.w, eye.z / eye.w};
-    double eyeDistance = sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-    double axis[3] = {e[0] / eyeDistance, e[1] / eyeDistance, e[2] / eyeDistance};
-    double side[3] = {axis[1], -axis[0], 0};
-    double sideLength = sqrt(side[0] * side[0] + side[1] * side[1]);
-    for (double& c : side) c /= sideLength;
-    double third[3] = {axis[1] * side[2] - axis[2] * side[1], axis[2] * side[0] - axis[0] * side[2],
-                       axis[0] * side[1] - axis[1] * side[0]};
-    for (int k = 0; k < 5000; ++k, ++trials) {
-      float u = P * unit(random), v = (P / 2) * unit(random);
-      if (k % 2) {   // near the silhouette, on either side of it
-        double phi = P * unit(random), rise = 1 / eyeDistance + 1e-3 * pow(unit(random), 3);
-        double across = sqrt(1 - rise * rise);
-        double at[3];
-        for (int c = 0; c < 3; ++c)
-          at[c] = rise * axis[c] + across * (cos(phi) * side[c] + sin(phi) * third[c]);
-        u = (float)atan2(at[1], at[0]);
-        v = (float)asin(at[2]);
-      }
-      Vec4 p, s;
-      sphere.point(&p, u, v);
-      mat4Transform(&s, &sphere.toScreen, &p);
-      float depth = s.z / s.w;
-      float size = powf(10.0f, -4.5f + 2.5f * unit(random));
-      float window[4] = {-size, size, -size, size};
-      OwnPoint own{&p, u, v, window};
-      if (!sphere.ownLineIsClear(own, &eye, depth)) continue;
-      ++clear;
-      float hits[8];
-      int n = sphere.intersectFrom(hits, own, &eye);
-      for (int h = 0; h < n; ++h) {
-        float du = hits[2 * h] - u, dv = hits[2 * h + 1] - v;
-        if (window[0] < du && du < window[1] && window[2] < dv && dv < window[3]) continue;
-        Vec4 q;
-        sphere.point(&q, hits[2 * h], hits[2 * h + 1]);
-        EXPECT_FALSE(liesInFront(sphere.toScreen, q, depth))
-            << "(" << u << ", " << v << ") window " << size << " hit (" << hits[2 * h] << ", "
-            << hits[2 * h + 1] << ")";
+  for (const CurvedCase& c : curvedCases) {
+    SCOPED_TRACE(c.name);
+    int clear = 0, trials = 0;
+    bool isSphere = c.make() == makeSphere();
+    float vLow = isSphere ? -P / 2 : c.vLow, vHigh = isSphere ? P / 2 : c.vHigh;
+    for (int placement = 0; placement < 20; ++placement) {
+      SphereSurface sphere;
+      CylinderSurface cylinder;
+      ConeSurface cone;
+      Surface* surface = isSphere ? (Surface*)&sphere : c.make() == makeCylinder() ? (Surface*)&cylinder : &cone;
+      TestRectangle domain;
+      Scene scene;
+      Camera camera;
+      Mat4 turn = product(rotationX(3 * unit(random)), rotationY(3 * unit(random)));
+      Mat4 place = product(translation(100 * unit(random), 100 * unit(random), 300 * unit(random)),
+                           product(turn, scaling(100 + 50 * unit(random))));
+      setSurface(surface, &domain, &picture.image, -P, P, vLow, vHigh, 1, 1, place);
+      addSurface(&scene, surface);
+      makeCamera(&camera, 64, 48, 1000, 0);
+      prepareScene(&scene, &camera);
+      relateSurfaces(&scene, surface);
+      const float* m = surface->fromScreen.m;
+      Vec4 eye = {m[2], m[6], m[10], m[14]};
+      // The sphere's silhouette: the circle of points p with p·e = 1.
+      double e[3] = {eye.x / eye.w, eye.y / eye.w, eye.z / eye.w};
+      double eyeDistance = sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+      double axis[3] = {e[0] / eyeDistance, e[1] / eyeDistance, e[2] / eyeDistance};
+      double side[3] = {axis[1], -axis[0], 0};
+      double sideLength = sqrt(side[0] * side[0] + side[1] * side[1]);
+      for (double& s : side) s /= sideLength;
+      double third[3] = {axis[1] * side[2] - axis[2] * side[1],
+                         axis[2] * side[0] - axis[0] * side[2],
+                         axis[0] * side[1] - axis[1] * side[0]};
+      for (int k = 0; k < 5000; ++k, ++trials) {
+        float u = P * unit(random);
+        float v = vLow - 0.2f + (vHigh - vLow + 0.4f) * (unit(random) + 1) / 2;
+        if (isSphere && k % 2) {   // near the silhouette, on either side of it
+          double phi = P * unit(random), rise = 1 / eyeDistance + 1e-3 * pow(unit(random), 3);
+          double across = sqrt(1 - rise * rise);
+          double at[3];
+          for (int i = 0; i < 3; ++i)
+            at[i] = rise * axis[i] + across * (cos(phi) * side[i] + sin(phi) * third[i]);
+          u = (float)atan2(at[1], at[0]);
+          v = (float)asin(at[2]);
+        }
+        Vec4 p, s;
+        surface->point(&p, u, v);
+        mat4Transform(&s, &surface->toScreen, &p);
+        float depth = s.z / s.w;
+        float size = powf(10.0f, -4.5f + 2.5f * unit(random));
+        float window[4] = {-size, size, -size, size};
+        OwnPoint own{&p, u, v, window};
+        if (!surface->ownLineIsClear(own, &eye, depth)) continue;
+        ++clear;
+        float hits[8];
+        int n = surface->intersectFrom(hits, own, &eye);
+        for (int h = 0; h < n; ++h) {
+          float du = hits[2 * h] - u, dv = hits[2 * h + 1] - v;
+          if (window[0] < du && du < window[1] && window[2] < dv && dv < window[3]) continue;
+          if (hits[2 * h + 1] < surface->vLoWide || hits[2 * h + 1] > surface->vHiWide) continue;
+          Vec4 q;
+          surface->point(&q, hits[2 * h], hits[2 * h + 1]);
+          EXPECT_FALSE(liesInFront(surface->toScreen, q, depth))
+              << "(" << u << ", " << v << ") window " << size << " hit (" << hits[2 * h] << ", "
+              << hits[2 * h + 1] << ")";
+        }
       }
     }
+    EXPECT_GT(clear, trials / 10);   // most of the points facing the eye
   }
-  EXPECT_GT(clear, trials / 10);   // most of the points facing the eye
 }
