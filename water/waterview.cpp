@@ -83,6 +83,12 @@ bool interpolate(const FieldView& view, const Footprint& f, Linear4* out,
   *corner = pixelAt(view, i, j);
   if (!f.right && !f.below) return false;
   Linear4 c00 = linearAt(view, i, j);
+  // On a pixel's centre both weights are 0, and a + (b - a)·0 is a for the
+  // finite, never negative-zero values of linear light: the pixel itself.
+  if (f.x.weight == 0 && f.y.weight == 0) {
+    *out = c00;
+    return true;
+  }
   if (f.right && f.below) {
     Linear4 top = lerp(c00, linearAt(view, i + 1, j), f.x.weight);
     Linear4 bottom = lerp(linearAt(view, i, j + 1), linearAt(view, i + 1, j + 1), f.x.weight);
@@ -145,11 +151,15 @@ void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y) {
 
 void sampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
                VideoPixel* out) {
-  // Fields of one size share the footprint.
+  // Fields of one size share the footprint. A mix of 0 is the first field
+  // alone, a + (b - a)·0 being a, as on a pixel's centre.
   Footprint f = footprintAt(from, x, y);
   Linear4 a = sampleOver(from, f);
-  Linear4 b = sampleOver(to, sameSize(from, to) ? f : footprintAt(to, x, y));
-  LinearRgb mixed = toLinearRgb(lerp(a, b, t));
+  LinearRgb mixed = toLinearRgb(a);
+  if (t != 0) {
+    Linear4 b = sampleOver(to, sameSize(from, to) ? f : footprintAt(to, x, y));
+    mixed = toLinearRgb(lerp(a, b, t));
+  }
   LinearToVideo(out, &mixed);
 }
 
