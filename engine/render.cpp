@@ -57,18 +57,20 @@ bool isSelfHit(const Surface* s, float du, float dv) {
 
 // h.z and h.w of h = toScreen · q are double sums rounded to float, then
 // divided in float. From the known point, each is bounded by the point's
-// error times the row's weights, plus the roundings (2^-23 of the value for
-// the float, 2^-48 of the terms for the doubles); the quotient by its
+// error times the row's weights, plus the roundings: 2^-23 of the value for
+// the float, 2^-48 of the terms' magnitudes for the doubles (bounded by the
+// weights times |x| + |y| + |z|, plus the last column); the quotient by its
 // extremes, widened by 2^-22 for the division. Only an interval clear of 0
 // and of depth settles anything, and only with normal floats throughout.
 HitDepth settleHitDepth(const Mat4& toScreen, const HitPoint& hit, float depth) {
   if (!hit.known) return HitDepth::Unsettled;
+  double size = __builtin_fabs(hit.x) + __builtin_fabs(hit.y) + __builtin_fabs(hit.z);
+  double perWeight = 1.01 * hit.error + 0x1p-48 * size;
   auto bounds = [&](const float* row, double* lo, double* hi) {
     double value = (double)row[0] * hit.x + (double)row[1] * hit.y + (double)row[2] * hit.z + row[3];
-    double terms = __builtin_fabs(row[0] * hit.x) + __builtin_fabs(row[1] * hit.y) +
-                   __builtin_fabs(row[2] * hit.z) + __builtin_fabs(row[3]);
     double weights = __builtin_fabs(row[0]) + __builtin_fabs(row[1]) + __builtin_fabs(row[2]);
-    double error = 1.01 * hit.error * weights + 0x1p-23 * __builtin_fabs(value) + 0x1p-48 * terms;
+    double error = perWeight * weights + 0x1p-48 * __builtin_fabs(row[3]) +
+                   0x1p-23 * __builtin_fabs(value);
     *lo = value - error;
     *hi = value + error;
     return __builtin_fabs(value) > 1e-30 && __builtin_fabs(value) < 1e30;
