@@ -94,8 +94,9 @@ class Surface {
   // True when the line of sight from this surface's own point own.p, at
   // screen depth `depth`, to the eye q certainly meets the surface nowhere
   // that could hide the point: at the point itself, where intersectFrom
-  // leaves the hit out, and elsewhere only behind it. The visibility test
-  // then need not intersect at all. The default knows nothing: false.
+  // leaves the hit out, and elsewhere only behind it or outside the
+  // widened rectangle. The visibility test then need not intersect at all.
+  // The default knows nothing: false.
   virtual bool ownLineIsClear(const OwnPoint&, const Vec4*, float) { return false; }
 
   // Set by the surfaces that override intersectLocated and ownLineIsClear;

@@ -184,7 +184,7 @@ class QuadricSurface : public Surface {
 };
 
 // hitError of the cylinder and the cone, whose points are
-// (r cos u, r sin u, z) with r and z = v linear in v: u carries half a
+// (r cos u, r sin u, v) with r linear in v (1, or 1 - v): u carries half a
 // float's ulp of its angle (at most 1.9e-7), the angles' functions and the
 // point's float coordinates a few 1e-8, v a float's rounding, all times the
 // size of the point, 1 + |v|. Four times over.
