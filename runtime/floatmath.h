@@ -14,6 +14,7 @@
 #pragma once
 
 #include "runtime/services.h"
+#include "vxmath/polynomials.h"
 
 namespace floatmath {
 
@@ -34,18 +35,13 @@ inline double boundFor(double e) { return __builtin_fabs(e) * 0x1p-44 + 0x1p-64;
 // leaves no fraction bits.
 inline double nearestInteger(double x) { return (x + 0x1.8p52) - 0x1.8p52; }
 
-// sin r and cos r for |r| <= pi/4 (a hair more after rounding):
-// near-minimax polynomials, good to 2^-58, each with a few roundings.
+// sin r and cos r for |r| <= pi/4 (a hair more after rounding): the math
+// library's polynomials, good to 2^-58, each with a few roundings.
 struct SinCos {
   double sin, cos;
 };
 inline SinCos sinCosKernel(double r) {
-  const double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
-               S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
-               S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
-  const double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
-               C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
-               C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+  using namespace sinCosPolynomial;
   double z = r * r;
   double s = S1 + z * (S2 + z * (S3 + z * (S4 + z * (S5 + z * S6))));
   double c = C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6))));
@@ -128,15 +124,6 @@ inline FloatSinCos floatSinCos(double x) {
   if (!estimated || !certainFloat(e.sin, boundFor(e.sin), &out.sin)) out.sin = (float)vxSin(x);
   if (!estimated || !certainFloat(e.cos, boundFor(e.cos), &out.cos)) out.cos = (float)vxCos(x);
   return out;
-}
-
-// (float)vxCos(x).
-inline float floatCos(double x) {
-  using namespace floatmath;
-  SinCos e;
-  float out;
-  if (estimateSinCos(x, &e) && certainFloat(e.cos, boundFor(e.cos), &out)) return out;
-  return (float)vxCos(x);
 }
 
 // (float)vxExp(x). For -80 <= x <= 80 (results well inside the normal

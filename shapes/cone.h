@@ -21,13 +21,6 @@ class ConeSurface : public QuadricSurface {
   // included. A line parallel to a generator gives none.
   int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
 
- protected:
-  double hitError(const double* x) const override { return linearQuadricError(x); }
-  // v is the height z.
-  bool surelyOutsideRows(const double* x, double error) const override {
-    return x[2] + error < vLoWide || x[2] - error > vHiWide;
-  }
-
  private:
   TurnMemo turns_;
 };

@@ -17,13 +17,6 @@ class CylinderSurface : public QuadricSurface {
   // nothing; a line touching the cylinder gives two equal pairs.
   int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
 
- protected:
-  double hitError(const double* x) const override { return linearQuadricError(x); }
-  // v is the height z.
-  bool surelyOutsideRows(const double* x, double error) const override {
-    return x[2] + error < vLoWide || x[2] - error > vHiWide;
-  }
-
  private:
   TurnMemo turns_;
 };

@@ -173,19 +173,20 @@ class QuadricSurface : public Surface {
   // parameters and window.
   virtual int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) = 0;
   // How far point(u, v), for the parameters meet gives a hit found at x,
-  // may lie from x in each coordinate.
-  virtual double hitError(const double* x) const = 0;
+  // may lie from x in each coordinate. As given here, for the cylinder and
+  // the cone, whose points are (r cos u, r sin u, v) with r linear in v (1,
+  // or 1 - v): u carries half a float's ulp of its angle (at most 1.9e-7),
+  // the angles' functions and the point's float coordinates a few 1e-8, v a
+  // float's rounding, all times the size of the point, 1 + |v|. Four times
+  // over.
+  virtual double hitError(const double* x) const { return 2e-6 * (1 + __builtin_fabs(x[2])); }
   // Whether a point known to within `error` of x surely has a v outside
-  // the widened rectangle's rows, so that no hit there is painted.
-  virtual bool surelyOutsideRows(const double* x, double error) const = 0;
+  // the widened rectangle's rows, so that no hit there is painted. As given
+  // here, for the cylinder and the cone, whose v is the height z.
+  virtual bool surelyOutsideRows(const double* x, double error) const {
+    return x[2] + error < vLoWide || x[2] - error > vHiWide;
+  }
 
  private:
   Form form_;
 };
-
-// hitError of the cylinder and the cone, whose points are
-// (r cos u, r sin u, v) with r linear in v (1, or 1 - v): u carries half a
-// float's ulp of its angle (at most 1.9e-7), the angles' functions and the
-// point's float coordinates a few 1e-8, v a float's rounding, all times the
-// size of the point, 1 + |v|. Four times over.
-inline double linearQuadricError(const double* x) { return 2e-6 * (1 + __builtin_fabs(x[2])); }

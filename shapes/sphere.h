@@ -22,6 +22,7 @@ class SphereSurface : public QuadricSurface {
 
  protected:
   double hitError(const double* x) const override;
+  // v is the latitude, which this test does not bound: never.
   bool surelyOutsideRows(const double*, double) const override { return false; }
 
  private:

@@ -78,7 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UnaryCase{"sin", [](double x) { return floatSinCos(x).sin; }, vxSin, -2000, 2000, vxAsin, 1e-6, 1},
         UnaryCase{"cos", [](double x) { return floatSinCos(x).cos; }, vxCos, -2000, 2000, cosInverse, 1e-6, 1},
-        UnaryCase{"cos alone", floatCos, vxCos, -30, 30, cosInverse, 1e-6, 1},
         UnaryCase{"exp", floatExp, vxExp, -90, 90, vxLog, 1e-36, 1e36},
         UnaryCase{"asin", floatAsin, vxAsin, -1, 1, vxSin, 1e-6, 1.57},
         UnaryCase{"atan2 on the unit x", [](double y) { return floatAtan2(y, 1.0); },
@@ -117,7 +116,6 @@ TEST(FloatMath, SpecialValuesAreTheServices) {
   for (double x : values) {
     EXPECT_TRUE(sameFloat(floatSinCos(x).sin, (float)vxSin(x))) << "sin " << x;
     EXPECT_TRUE(sameFloat(floatSinCos(x).cos, (float)vxCos(x))) << "cos " << x;
-    EXPECT_TRUE(sameFloat(floatCos(x), (float)vxCos(x))) << "cos " << x;
     EXPECT_TRUE(sameFloat(floatExp(x), (float)vxExp(x))) << "exp " << x;
     EXPECT_TRUE(sameFloat(floatAsin(x), (float)vxAsin(x))) << "asin " << x;
     for (double x2 : values)
