@@ -110,11 +110,15 @@ inline Vec4 eyeOf(const Surface* t) {
 }
 
 // hides for a surface that locates its hits: most depths are settled from
-// the hits' points, and a clear line of sight needs no hits at all.
+// the hits' points, and a line of sight that the surface settles itself
+// needs no hits at all.
 bool hidesLocated(Surface* t, bool isTested, const Vec4* p, float u, float v, float depth) {
   Vec4 eye = eyeOf(t);
   OwnPoint own{p, u, v, t->selfWindow};
-  if (isTested && t->ownLineIsClear(own, &eye, depth)) return false;
+  if (isTested) {
+    Sight sight = t->ownSight(own, &eye, depth);
+    if (sight != Sight::Unsettled) return sight == Sight::Hidden;
+  }
   float hits[2 * MaxHits];
   HitPoint points[MaxHits];
   int n = t->intersectLocated(hits, points, p, &eye, isTested ? &own : nullptr);

@@ -49,6 +49,10 @@ struct OwnPoint {
   const float* window;
 };
 
+// What a surface settles about a line of sight from its own point
+// (Surface::ownSight).
+enum class Sight { Clear, Hidden, Unsettled };
+
 // Where a surface found one of its hits: a point, in surface coordinates
 // with w = 1, within `error` in each of x, y and z of point(u, v) for the
 // hit's parameters. The visibility test settles most hits' depths from it,
@@ -91,15 +95,18 @@ class Surface {
     for (int k = 0; k < n; ++k) points[k].known = false;
     return n;
   }
-  // True when the line of sight from this surface's own point own.p, at
-  // screen depth `depth`, to the eye q certainly meets the surface nowhere
-  // that could hide the point: at the point itself, where intersectFrom
-  // leaves the hit out, and elsewhere only behind it or outside the
-  // widened rectangle. The visibility test then need not intersect at all.
-  // The default knows nothing: false.
-  virtual bool ownLineIsClear(const OwnPoint&, const Vec4*, float) { return false; }
+  // What the line of sight from this surface's own point own.p, at screen
+  // depth `depth`, to the eye q certainly meets on the surface, so that the
+  // visibility test need not intersect at all:
+  //   Clear: nothing that could hide the point; at the point itself, where
+  //     intersectFrom leaves the hit out, and elsewhere only behind it or
+  //     outside the widened rectangle;
+  //   Hidden: a hit that intersectFrom gives, outside own.window, painted,
+  //     whose point(u, v) lies in front of depth.
+  // The default knows nothing: Unsettled.
+  virtual Sight ownSight(const OwnPoint&, const Vec4*, float) { return Sight::Unsettled; }
 
-  // Set by the surfaces that override intersectLocated and ownLineIsClear;
+  // Set by the surfaces that override intersectLocated and ownSight;
   // the visibility test asks the others only intersect and intersectFrom,
   // which saves two calls for every line of sight.
   bool locatesHits = false;
@@ -139,6 +146,11 @@ class SurfaceDomain {
   virtual void uSpan(float* out, float v) = 0;
   // The same for v on the line u = const.
   virtual void vSpan(float* out, float u) = 0;
+  // True if every (u, v) with uLo <= u <= uHi and vLo <= v <= vHi is
+  // painted; the default does not tell: false.
+  virtual bool containsRange(double /*uLo*/, double /*uHi*/, double /*vLo*/, double /*vHi*/) {
+    return false;
+  }
 
   Surface* surface = nullptr;   // whose parameter plane this is
 };

@@ -36,16 +36,19 @@ inline double boundFor(double e) { return __builtin_fabs(e) * 0x1p-44 + 0x1p-64;
 inline double nearestInteger(double x) { return (x + 0x1.8p52) - 0x1.8p52; }
 
 // sin r and cos r for |r| <= pi/4 (a hair more after rounding): the math
-// library's polynomials, good to 2^-58, each with a few roundings.
+// library's polynomials, good to 2^-58, each with a few roundings. The
+// polynomials are taken in pairs of terms (z, z^2, z^4) rather than one
+// term after another: the same few roundings, in a third of the chain of
+// dependent steps, which is what a per-pixel call waits for.
 struct SinCos {
   double sin, cos;
 };
 inline SinCos sinCosKernel(double r) {
   using namespace sinCosPolynomial;
-  double z = r * r;
-  double s = S1 + z * (S2 + z * (S3 + z * (S4 + z * (S5 + z * S6))));
-  double c = C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6))));
-  return SinCos{r + r * z * s, (1 - 0.5 * z) + z * z * c};
+  double z = r * r, z2 = z * z, z4 = z2 * z2;
+  double s = (S1 + z * S2) + z2 * (S3 + z * S4) + z4 * (S5 + z * S6);
+  double c = (C1 + z * C2) + z2 * (C3 + z * C4) + z4 * (C5 + z * C6);
+  return SinCos{r + r * z * s, (1 - 0.5 * z) + z2 * c};
 }
 
 // sin x and cos x for 2^-30 <= |x| < 2^20 from one reduction: x = n pi/2 + r
@@ -130,7 +133,7 @@ inline FloatSinCos floatSinCos(double x) {
 // floats): x = k ln2/8 + r, |r| <= ln2/16, with ln2/8 in two pieces, the
 // first short enough for k times it to be exact; 2^(k/8) from a table and
 // the exponent; e^r by its series to the eighth power (the rest is below
-// 2^-59).
+// 2^-59), in pairs of terms as in sinCosKernel.
 inline float floatExp(double x) {
   using namespace floatmath;
   const double EighthLn2 = 0x1.62e42fefa3800p-4, EighthLn2Rest = 0x1.ef35793c76730p-48;
@@ -139,8 +142,10 @@ inline float floatExp(double x) {
   if (x >= -80 && x <= 80) {
     double k = nearestInteger(x * EightOverLn2);
     double r = (x - k * EighthLn2) - k * EighthLn2Rest;
-    double series = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 +
-                    r * (1.0 / 720 + r * (1.0 / 5040 + r * (1.0 / 40320))))))));
+    double r2 = r * r, r4 = r2 * r2;
+    double series = (1 + r) + r2 * (1.0 / 2 + r * (1.0 / 6)) +
+                    r4 * ((1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720 + r * (1.0 / 5040)) +
+                          r4 * (1.0 / 40320));
     int n = (int)k;
     int whole = n >> 3;   // floor(n / 8)
     typedef unsigned long long Bits;

@@ -73,3 +73,15 @@ int ConeSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint*
   }
   return n;
 }
+
+bool ConeSurface::reportsHit(const double*, const double* x, double error,
+                             ParameterRange* out) const {
+  // Surely between base and apex, where meet keeps every hit whatever the
+  // line's slope and the angle is the point's own; v is the height,
+  // rounded to a float.
+  if (!(x[2] - error > 1e-6 && x[2] + error < 1 - 1e-3))
+    return false;
+  out->vLo = x[2] - error - 1e-7;
+  out->vHi = x[2] + error + 1e-7;
+  return true;
+}

@@ -21,6 +21,10 @@ class ConeSurface : public QuadricSurface {
   // included. A line parallel to a generator gives none.
   int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
 
+ protected:
+  bool reportsHit(const double* p, const double* x, double error,
+                  ParameterRange* out) const override;
+
  private:
   TurnMemo turns_;
 };

@@ -47,3 +47,12 @@ int CylinderSurface::meet(float* hits, const Vec4* p, const Vec4* q, const OwnPo
   }
   return n;
 }
+
+bool CylinderSurface::reportsHit(const double*, const double* x, double error,
+                                 ParameterRange* out) const {
+  // Kept between heights -1 and 1; v is the height, rounded to a float.
+  if (!(__builtin_fabs(x[2]) + error < 1)) return false;
+  out->vLo = x[2] - error - 1e-7;
+  out->vHi = x[2] + error + 1e-7;
+  return true;
+}

@@ -17,6 +17,10 @@ class CylinderSurface : public QuadricSurface {
   // nothing; a line touching the cylinder gives two equal pairs.
   int meet(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own) override;
 
+ protected:
+  bool reportsHit(const double* p, const double* x, double error,
+                  ParameterRange* out) const override;
+
  private:
   TurnMemo turns_;
 };

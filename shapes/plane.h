@@ -19,6 +19,7 @@ class RectangleDomain : public SurfaceDomain {
   int contains(float u, float v) override;
   void uSpan(float* out, float v) override;
   void vSpan(float* out, float u) override;
+  bool containsRange(double, double, double, double) override { return true; }
 };
 
 // A flap: the triangle whose base is one horizontal edge of flapRect and

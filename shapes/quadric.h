@@ -148,11 +148,16 @@ inline float angleAround(long double y, long double x) {
   return floatAtan2((double)y, (double)x);
 }
 
+// Ranges of a hit's parameters: uLo <= u <= uHi, vLo <= v <= vHi.
+struct ParameterRange {
+  double uLo, uHi, vLo, vHi;
+};
+
 // What the three quadrics share: their ways in to their one intersection,
 // meet (intersect keeps every hit, intersectFrom leaves out the tested
 // point's own hits where they plainly are that point, intersectLocated
 // does either), and the test of a line of sight from an own point in
-// double precision, ownLineIsClear (quadric.cpp).
+// double precision, ownSight (quadric.cpp).
 class QuadricSurface : public Surface {
  public:
   int intersect(float* hits, const Vec4* p, const Vec4* q) final;
@@ -160,7 +165,7 @@ class QuadricSurface : public Surface {
   // Hits with their points unknown; the sphere knows them.
   int intersectLocated(float* hits, HitPoint* points, const Vec4* p, const Vec4* q,
                        const OwnPoint* own) override;
-  bool ownLineIsClear(const OwnPoint& own, const Vec4* q, float depth) final;
+  Sight ownSight(const OwnPoint& own, const Vec4* q, float depth) final;
 
  protected:
   // The quadric as x² + y² + squareZ·z² + linearZ·z + constant = 0.
@@ -186,6 +191,18 @@ class QuadricSurface : public Surface {
   virtual bool surelyOutsideRows(const double* x, double error) const {
     return x[2] + error < vLoWide || x[2] - error > vHiWide;
   }
+  // Whether meet surely reports the hit of the line from its own point p
+  // that lies within `error` of x in each coordinate, and if so the range
+  // that holds the float v it gives.
+  virtual bool reportsHit(const double* p, const double* x, double error,
+                          ParameterRange* out) const = 0;
+  // The angle around the axis of a hit within `error` of x, as a range
+  // that holds angleAround's float; false near the axis or where the angle
+  // may wrap.
+  static bool angleRange(const double* x, double error, ParameterRange* out);
+  // Above every float angleAround gives: pi rounded up to a float is
+  // 3.14159274.
+  static constexpr double AngleLimit = 3.1416;
 
  private:
   Form form_;

@@ -43,6 +43,28 @@ bool plainlyMisses(const Vec4* p, const Vec4* q) {
 
 double SphereSurface::hitError(const double* x) const { return sphereHitError(x); }
 
+// meet drops a line whose hits its rounding may carry past a pole: both
+// p's own and the other hit must be clear of the poles. The latitude
+// asin(z) moves by at most 1 / sqrt(1 - z²) times z's error, and the
+// float by half an ulp, below 6e-8 for |v| <= pi/2.
+bool SphereSurface::reportsHit(const double* p, const double* x, double error,
+                               ParameterRange* out) const {
+  double top = __builtin_fabs(x[2]) + error;
+  if (!(__builtin_fabs(p[2]) < 1 - 1e-5 && top < 1 - 1e-5)) return false;
+  const double LatitudeLimit = 1.5708;   // above pi/2 rounded up to a float, 1.57079637
+  if (vLoWide <= -LatitudeLimit && vHiWide >= LatitudeLimit) {   // any latitude is inside
+    out->vLo = -LatitudeLimit;
+    out->vHi = LatitudeLimit;
+    return true;
+  }
+  double z = x[2], latitude;
+  if (!floatmath::estimateAtan2(z, squareRoot((1 - z) * (1 + z)), &latitude)) return false;
+  double reach = 2 * error / squareRoot((1 - top) * (1 + top)) + 1e-7;
+  out->vLo = latitude - reach;
+  out->vHi = latitude + reach;
+  return true;
+}
+
 void SphereSurface::point(Vec4* out, float u, float v) {
   Turn around = turns_.of(u), up = turns_.of(v);
   float cosV = (float)up.cos;

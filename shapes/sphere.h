@@ -24,6 +24,8 @@ class SphereSurface : public QuadricSurface {
   double hitError(const double* x) const override;
   // v is the latitude, which this test does not bound: never.
   bool surelyOutsideRows(const double*, double) const override { return false; }
+  bool reportsHit(const double* p, const double* x, double error,
+                  ParameterRange* out) const override;
 
  private:
   int meetLocated(float* hits, const Vec4* p, const Vec4* q, const OwnPoint* own,

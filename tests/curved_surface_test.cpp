@@ -322,18 +322,20 @@ TEST(CurvedSurfaceLines, SphereHitsLieWithinTheirErrorOfTheirPoints) {
   EXPECT_GT(located, 10000);   // most lines meet the sphere
 }
 
-// Whenever a quadric calls a line of sight from its own point clear, no
-// hit on it hides the point: every hit intersectFrom gives lies inside the
-// window, outside the painted rows or not in front. Surfaces turned and
-// placed at random before a real camera, windows from 1e-7 to 1e-2, points
+// Whenever a quadric settles a line of sight from its own point, the hits
+// intersectFrom gives agree: when it is clear, every hit lies inside the
+// window, outside the widened rectangle or not in front; when it is
+// hidden, one lies outside the window, inside the rectangle and in front.
+// Surfaces turned and placed at random before a real camera, rectangles
+// all round the axis and a part of it, windows from 1e-7 to 1e-2, points
 // anywhere and (on the sphere) near the silhouette.
-TEST(CurvedSurfaceLines, OwnLineIsClearOnlyWhenNothingHidesThePoint) {
+TEST(CurvedSurfaceLines, OwnSightAgreesWithTheHits) {
   std::mt19937 random(23);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   TestImage picture{8, 8, grey(100)};
   for (const CurvedCase& c : curvedCases) {
     SCOPED_TRACE(c.name);
-    int clear = 0, trials = 0;
+    int settled[2] = {0, 0}, trials = 0;
     bool isSphere = c.make() == makeSphere();
     float vLow = isSphere ? -P / 2 : c.vLow, vHigh = isSphere ? P / 2 : c.vHigh;
     for (int placement = 0; placement < 20; ++placement) {
@@ -347,7 +349,8 @@ TEST(CurvedSurfaceLines, OwnLineIsClearOnlyWhenNothingHidesThePoint) {
       Mat4 turn = product(rotationX(3 * unit(random)), rotationY(3 * unit(random)));
       Mat4 place = product(translation(100 * unit(random), 100 * unit(random), 300 * unit(random)),
                            product(turn, scaling(100 + 50 * unit(random))));
-      setSurface(surface, &domain, &picture.image, -P, P, vLow, vHigh, 1, 1, place);
+      float uLow = placement % 3 == 2 ? -1.0f : -P, uHigh = placement % 3 == 2 ? 2.0f : P;
+      setSurface(surface, &domain, &picture.image, uLow, uHigh, vLow, vHigh, 1, 1, place);
       addSurface(&scene, surface);
       makeCamera(&camera, 64, 48, 1000, 0);
       prepareScene(&scene, &camera);
@@ -383,22 +386,28 @@ TEST(CurvedSurfaceLines, OwnLineIsClearOnlyWhenNothingHidesThePoint) {
         float size = powf(10.0f, -4.5f + 2.5f * unit(random));
         float window[4] = {-size, size, -size, size};
         OwnPoint own{&p, u, v, window};
-        if (!surface->ownLineIsClear(own, &eye, depth)) continue;
-        ++clear;
+        Sight sight = surface->ownSight(own, &eye, depth);
+        if (sight == Sight::Unsettled) continue;
+        ++settled[sight == Sight::Hidden];
         float hits[8];
         int n = surface->intersectFrom(hits, own, &eye);
+        bool hidden = false;
         for (int h = 0; h < n; ++h) {
-          float du = hits[2 * h] - u, dv = hits[2 * h + 1] - v;
+          float hu = hits[2 * h], hv = hits[2 * h + 1];
+          float du = hu - u, dv = hv - v;
           if (window[0] < du && du < window[1] && window[2] < dv && dv < window[3]) continue;
-          if (hits[2 * h + 1] < surface->vLoWide || hits[2 * h + 1] > surface->vHiWide) continue;
+          if (hu < surface->uLoWide || hu > surface->uHiWide || hv < surface->vLoWide ||
+              hv > surface->vHiWide)
+            continue;
           Vec4 q;
-          surface->point(&q, hits[2 * h], hits[2 * h + 1]);
-          EXPECT_FALSE(liesInFront(surface->toScreen, q, depth))
-              << "(" << u << ", " << v << ") window " << size << " hit (" << hits[2 * h] << ", "
-              << hits[2 * h + 1] << ")";
+          surface->point(&q, hu, hv);
+          hidden = hidden || liesInFront(surface->toScreen, q, depth);
         }
+        EXPECT_EQ(hidden, sight == Sight::Hidden)
+            << "(" << u << ", " << v << ") window " << size;
       }
     }
-    EXPECT_GT(clear, trials / 10);   // most of the points facing the eye
+    EXPECT_GT(settled[0], trials / 10);   // most of the points facing the eye
+    EXPECT_GT(settled[1], trials / 10);   // most of those facing away
   }
 }

@@ -31,6 +31,7 @@ class TestRectangle : public SurfaceDomain {
   int contains(float u, float v) override;
   void uSpan(float* out, float v) override;
   void vSpan(float* out, float u) override;
+  bool containsRange(double, double, double, double) override { return true; }
 };
 
 // A picture in memory with an OpImage over it (a margin of one pixel on every
