@@ -13,6 +13,7 @@
 // are therefore bit for bit (float)service(x), in every build.
 #pragma once
 
+#include "runtime/lanes.h"
 #include "runtime/services.h"
 #include "vxmath/polynomials.h"
 
@@ -33,31 +34,36 @@ inline double boundFor(double e) { return __builtin_fabs(e) * 0x1p-44 + 0x1p-64;
 
 // The integer nearest x, ties to even, for |x| < 2^51: adding 1.5 * 2^52
 // leaves no fraction bits.
-inline double nearestInteger(double x) { return (x + 0x1.8p52) - 0x1.8p52; }
+constexpr double RoundingShift = 0x1.8p52;
+inline double nearestInteger(double x) { return (x + RoundingShift) - RoundingShift; }
 
 // sin r and cos r for |r| <= pi/4 (a hair more after rounding): the math
 // library's polynomials, good to 2^-58, each with a few roundings. The
 // polynomials are taken in pairs of terms (z, z^2, z^4) rather than one
 // term after another: the same few roundings, in a third of the chain of
 // dependent steps, which is what a per-pixel call waits for.
-struct SinCos {
-  double sin, cos;
+// The same code serves a double and a pair of them (runtime/lanes.h).
+template <class Real>
+struct SinCosOf {
+  Real sin, cos;
 };
-inline SinCos sinCosKernel(double r) {
+using SinCos = SinCosOf<double>;
+template <class Real>
+inline SinCosOf<Real> sinCosKernel(Real r) {
   using namespace sinCosPolynomial;
-  double z = r * r, z2 = z * z, z4 = z2 * z2;
-  double s = (S1 + z * S2) + z2 * (S3 + z * S4) + z4 * (S5 + z * S6);
-  double c = (C1 + z * C2) + z2 * (C3 + z * C4) + z4 * (C5 + z * C6);
-  return SinCos{r + r * z * s, (1 - 0.5 * z) + z2 * c};
+  Real z = r * r, z2 = z * z, z4 = z2 * z2;
+  Real s = (S1 + z * S2) + z2 * (S3 + z * S4) + z4 * (S5 + z * S6);
+  Real c = (C1 + z * C2) + z2 * (C3 + z * C4) + z4 * (C5 + z * C6);
+  return SinCosOf<Real>{r + r * z * s, (1 - 0.5 * z) + z2 * c};
 }
 
 // sin x and cos x for 2^-30 <= |x| < 2^20 from one reduction: x = n pi/2 + r
 // with an exact 33-bit piece of pi/2 (n pi/2 exact, and x minus it exact)
 // and the rest of pi/2, which leaves r within 2^-65 + 2^-53 |r|. False
 // outside that range.
+constexpr double HalfPi1 = 0x1.921fb544p+0, HalfPi1Rest = 0x1.0b4611a626331p-34;
+constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
 inline bool estimateSinCos(double x, SinCos* out) {
-  const double HalfPi1 = 0x1.921fb544p+0, HalfPi1Rest = 0x1.0b4611a626331p-34;
-  const double TwoOverPi = 0x1.45f306dc9c883p-1;
   double a = __builtin_fabs(x);
   if (!(a >= 0x1p-30 && a < 0x1p20)) return false;
   double n = nearestInteger(x * TwoOverPi);
@@ -108,6 +114,20 @@ inline bool estimateAtan2(double y, double x, double* out) {
   return true;
 }
 
+// e^r for |r| <= ln2/16 by its series to the eighth power (the rest is
+// below 2^-59), in pairs of terms as in sinCosKernel; for a double or a pair.
+template <class Real>
+inline Real expSeries(Real r) {
+  Real r2 = r * r, r4 = r2 * r2;
+  return (1 + r) + r2 * (1.0 / 2 + r * (1.0 / 6)) +
+         r4 * ((1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720 + r * (1.0 / 5040)) +
+               r4 * (1.0 / 40320));
+}
+
+// ln2/8 in two pieces, the first short enough for k times it to be exact.
+constexpr double EighthLn2 = 0x1.62e42fefa3800p-4, EighthLn2Rest = 0x1.ef35793c76730p-48;
+constexpr double EightOverLn2 = 0x1.71547652b82fep+3;
+
 // 2^(j/8), j = 0..7.
 constexpr double TwoToEighths[8] = {
     1.0,                  0x1.172b83c7d517bp+0, 0x1.306fe0a31b715p+0, 0x1.4bfdad5362a27p+0,
@@ -132,20 +152,14 @@ inline FloatSinCos floatSinCos(double x) {
 // (float)vxExp(x). For -80 <= x <= 80 (results well inside the normal
 // floats): x = k ln2/8 + r, |r| <= ln2/16, with ln2/8 in two pieces, the
 // first short enough for k times it to be exact; 2^(k/8) from a table and
-// the exponent; e^r by its series to the eighth power (the rest is below
-// 2^-59), in pairs of terms as in sinCosKernel.
+// the exponent; e^r by expSeries.
 inline float floatExp(double x) {
   using namespace floatmath;
-  const double EighthLn2 = 0x1.62e42fefa3800p-4, EighthLn2Rest = 0x1.ef35793c76730p-48;
-  const double EightOverLn2 = 0x1.71547652b82fep+3;
   float out;
   if (x >= -80 && x <= 80) {
     double k = nearestInteger(x * EightOverLn2);
     double r = (x - k * EighthLn2) - k * EighthLn2Rest;
-    double r2 = r * r, r4 = r2 * r2;
-    double series = (1 + r) + r2 * (1.0 / 2 + r * (1.0 / 6)) +
-                    r4 * ((1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720 + r * (1.0 / 5040)) +
-                          r4 * (1.0 / 40320));
+    double series = expSeries(r);
     int n = (int)k;
     int whole = n >> 3;   // floor(n / 8)
     typedef unsigned long long Bits;
@@ -178,4 +192,89 @@ inline float floatAsin(double z) {
       certainFloat(e, boundFor(e), &out))
     return out;
   return (float)vxAsin(z);
+}
+
+// Two at a time: the functions above for the two lanes of a Double2, with
+// the same operations lane by lane, so each lane is bit for bit the scalar
+// result; results in lanes 0 and 1 of a Float4 (lanes 2 and 3 zero), which
+// joinLows puts together. A lane whose estimate is not certain, or whose
+// argument the estimate does not cover, takes the scalar path.
+namespace floatmath {
+
+constexpr Bits2 RoundingShiftBits = {0x4338000000000000ull, 0x4338000000000000ull};
+
+inline Double2 absolute(Double2 x) {
+  return (Double2)((Bits2)x & Bits2{~0ull >> 1, ~0ull >> 1});
+}
+
+// The estimates rounded to floats, and which of them are certain.
+inline Float4 certainFloats(Double2 e, Int4* certain) {
+  Double2 bound = absolute(e) * 0x1p-44 + 0x1p-64;
+  Float4 lo = __builtin_ia32_cvtpd2ps(e - bound), hi = __builtin_ia32_cvtpd2ps(e + bound);
+  *certain = lo == hi;
+  return hi;
+}
+
+}  // namespace floatmath
+
+inline Float4 floatExpPair(Double2 x) {
+  using namespace floatmath;
+  // k = nearestInteger(x 8/ln2), and its bits as a whole number: 1.5 * 2^52
+  // + k keeps k in the low bits of the mantissa, two's complement.
+  Double2 shifted = x * EightOverLn2 + RoundingShift;
+  Double2 k = shifted - RoundingShift;
+  Double2 r = (x - k * EighthLn2) - k * EighthLn2Rest;
+  Double2 series = expSeries(r);
+  Bits2 n = (Bits2)shifted - RoundingShiftBits;
+  // 2^floor(k/8) as (floor(k/8) + 1023) << 52: the bits of k above the
+  // three that index the table, moved into the exponent.
+  Double2 scale = (Double2)(((n & ~7ull) << 49) + (1023ull << 52));
+  Double2 table = {TwoToEighths[n[0] & 7], TwoToEighths[n[1] & 7]};
+  Int4 certain;
+  Float4 out = certainFloats(table * series * scale, &certain);
+  for (int lane = 0; lane < 2; ++lane)
+    if (!(certain[lane] && x[lane] >= -80 && x[lane] <= 80)) out[lane] = floatExp(x[lane]);
+  return out;
+}
+
+struct FloatSinCosPair {
+  Float4 sin, cos;
+};
+namespace floatmath {
+
+// estimateSinCos for both lanes; a lane's estimate holds where
+// sinCosCovered says its argument is in the range estimateSinCos takes.
+inline SinCosOf<Double2> estimateSinCosPair(Double2 x) {
+  Double2 shifted = x * TwoOverPi + RoundingShift;
+  Double2 n = shifted - RoundingShift;
+  SinCosOf<Double2> k = sinCosKernel((x - n * HalfPi1) - n * HalfPi1Rest);
+  // The quadrant n mod 4 is in the two lowest bits: an odd one swaps sine
+  // and cosine, quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
+  Bits2 quadrant = (Bits2)shifted;
+  Bits2 swap = -(quadrant & 1);
+  Bits2 sinSign = (quadrant & 2) << 62, cosSign = ((quadrant + 1) & 2) << 62;
+  return SinCosOf<Double2>{
+      (Double2)((((Bits2)k.sin & ~swap) | ((Bits2)k.cos & swap)) ^ sinSign),
+      (Double2)((((Bits2)k.cos & ~swap) | ((Bits2)k.sin & swap)) ^ cosSign)};
+}
+
+inline bool sinCosCovered(double x) {
+  double a = __builtin_fabs(x);
+  return a >= 0x1p-30 && a < 0x1p20;
+}
+
+}  // namespace floatmath
+
+inline FloatSinCosPair floatSinCosPair(Double2 x) {
+  using namespace floatmath;
+  SinCosOf<Double2> e = estimateSinCosPair(x);
+  Int4 sinCertain, cosCertain;
+  FloatSinCosPair out{certainFloats(e.sin, &sinCertain), certainFloats(e.cos, &cosCertain)};
+  for (int lane = 0; lane < 2; ++lane) {
+    if (sinCosCovered(x[lane]) && sinCertain[lane] && cosCertain[lane]) continue;
+    FloatSinCos one = floatSinCos(x[lane]);
+    out.sin[lane] = one.sin;
+    out.cos[lane] = one.cos;
+  }
+  return out;
 }

@@ -19,9 +19,11 @@ class DropEffect {
     wave.setup(parameters, field.progress, field.camera);
   }
 
-  void pixel(const WaterField& field, float u, float v, int i, int j, VideoPixel* out) {
-    SamplePoint point = dropSamplePoint(field.camera, u, v, i, j, wave.at(field.camera, u, v));
-    SampleVideo(field.input[0], out, point.x, point.y);
+  void row(const WaterField& field, float v, int j, int columns, VideoPixel* out) {
+    wave.eachSample(field.camera, v, columns, [&](int i, float u, const DropSample& water) {
+      SamplePoint point = dropSamplePoint(field.camera, u, v, i, j, water);
+      SampleVideo(field.input[0], out + i, point.x, point.y);
+    });
   }
 
  private:

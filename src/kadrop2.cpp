@@ -20,10 +20,11 @@ class DropTransition {
     wave.setup(parameters, field.progress, field.camera);
   }
 
-  void pixel(const WaterField& field, float u, float v, int i, int j, VideoPixel* out) {
-    DropSample water = wave.at(field.camera, u, v);
-    SamplePoint point = dropSamplePoint(field.camera, u, v, i, j, water);
-    sampleMix(field.input[0], field.input[1], point.x, point.y, water.mix, out);
+  void row(const WaterField& field, float v, int j, int columns, VideoPixel* out) {
+    wave.eachSample(field.camera, v, columns, [&](int i, float u, const DropSample& water) {
+      SamplePoint point = dropSamplePoint(field.camera, u, v, i, j, water);
+      sampleMix(field.input[0], field.input[1], point.x, point.y, water.mix, out + i);
+    });
   }
 
  private:

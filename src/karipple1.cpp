@@ -17,10 +17,13 @@ class RippleEffect {
 
   void beginField(const WaterField& field) { surface.setup(parameters, field.progress); }
 
-  void pixel(const WaterField& field, float u, float v, int, int, VideoPixel* out) {
-    RippleSample water = surface.at(field.camera, u, v, false);
-    SamplePoint point = ReflectSample(field.camera, u, v, water.nx, water.ny);
-    SampleVideo(field.input[0], out, point.x, point.y);
+  void row(const WaterField& field, float v, int, int columns, VideoPixel* out) {
+    for (int i = 0; i < columns; ++i) {
+      float u = viewU(field.camera, i);
+      RippleSample water = surface.at(field.camera, u, v, false);
+      SamplePoint point = ReflectSample(field.camera, u, v, water.nx, water.ny);
+      SampleVideo(field.input[0], out + i, point.x, point.y);
+    }
   }
 
  private:

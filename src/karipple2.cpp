@@ -21,11 +21,14 @@ class RippleTransition {
     progress = field.progress;
   }
 
-  void pixel(const WaterField& field, float u, float v, int, int, VideoPixel* out) {
-    RippleSample water = surface.at(field.camera, u, v, true);
-    SamplePoint point = ReflectSample(field.camera, u, v, water.nx, water.ny);
-    sampleMix(field.input[0], field.input[1], point.x, point.y,
-              rippleMix(water.shape, progress), out);
+  void row(const WaterField& field, float v, int, int columns, VideoPixel* out) {
+    for (int i = 0; i < columns; ++i) {
+      float u = viewU(field.camera, i);
+      RippleSample water = surface.at(field.camera, u, v, true);
+      SamplePoint point = ReflectSample(field.camera, u, v, water.nx, water.ny);
+      sampleMix(field.input[0], field.input[1], point.x, point.y,
+                rippleMix(water.shape, progress), out + i);
+    }
   }
 
  private:

@@ -52,6 +52,15 @@ void PrintTo(const UnaryCase& c, std::ostream* out) { *out << c.name; }
 
 double cosInverse(double c) { return vxAtan2(vxSqrt((1 - c) * (1 + c)), c); }
 
+// The forms that take two arguments at a time, each lane beside a
+// different argument in the other.
+float expFirst(double x) { return floatExpPair(Double2{x, -0.75 * x})[0]; }
+float expSecond(double x) { return floatExpPair(Double2{0.75 * x, x})[1]; }
+float sinFirst(double x) { return floatSinCosPair(Double2{x, -0.75 * x}).sin[0]; }
+float sinSecond(double x) { return floatSinCosPair(Double2{0.75 * x, x}).sin[1]; }
+float cosFirst(double x) { return floatSinCosPair(Double2{x, -0.75 * x}).cos[0]; }
+float cosSecond(double x) { return floatSinCosPair(Double2{0.75 * x, x}).cos[1]; }
+
 class FloatUnary : public testing::TestWithParam<UnaryCase> {};
 
 TEST_P(FloatUnary, IsTheServicesResultRounded) {
@@ -79,6 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnaryCase{"sin", [](double x) { return floatSinCos(x).sin; }, vxSin, -2000, 2000, vxAsin, 1e-6, 1},
         UnaryCase{"cos", [](double x) { return floatSinCos(x).cos; }, vxCos, -2000, 2000, cosInverse, 1e-6, 1},
         UnaryCase{"exp", floatExp, vxExp, -90, 90, vxLog, 1e-36, 1e36},
+        UnaryCase{"sin first of two", sinFirst, vxSin, -2000, 2000, vxAsin, 1e-6, 1},
+        UnaryCase{"sin second of two", sinSecond, vxSin, -2000, 2000, vxAsin, 1e-6, 1},
+        UnaryCase{"cos first of two", cosFirst, vxCos, -2000, 2000, cosInverse, 1e-6, 1},
+        UnaryCase{"cos second of two", cosSecond, vxCos, -2000, 2000, cosInverse, 1e-6, 1},
+        UnaryCase{"exp first of two", expFirst, vxExp, -90, 90, vxLog, 1e-36, 1e36},
+        UnaryCase{"exp second of two", expSecond, vxExp, -90, 90, vxLog, 1e-36, 1e36},
         UnaryCase{"asin", floatAsin, vxAsin, -1, 1, vxSin, 1e-6, 1.57},
         UnaryCase{"atan2 on the unit x", [](double y) { return floatAtan2(y, 1.0); },
                   [](double y) { return vxAtan2(y, 1.0); }, -1e3, 1e3, vxTan, 1e-6, 1.57}),
@@ -118,8 +133,18 @@ TEST(FloatMath, SpecialValuesAreTheServices) {
     EXPECT_TRUE(sameFloat(floatSinCos(x).cos, (float)vxCos(x))) << "cos " << x;
     EXPECT_TRUE(sameFloat(floatExp(x), (float)vxExp(x))) << "exp " << x;
     EXPECT_TRUE(sameFloat(floatAsin(x), (float)vxAsin(x))) << "asin " << x;
-    for (double x2 : values)
+    for (double x2 : values) {
       EXPECT_TRUE(sameFloat(floatAtan2(x, x2), (float)vxAtan2(x, x2))) << "atan2 " << x << ", " << x2;
+      Double2 pair = {x, x2};
+      FloatSinCosPair turn = floatSinCosPair(pair);
+      Float4 e = floatExpPair(pair);
+      for (int lane = 0; lane < 2; ++lane) {
+        double a = pair[lane];
+        EXPECT_TRUE(sameFloat(turn.sin[lane], (float)vxSin(a))) << "sin " << x << ", " << x2;
+        EXPECT_TRUE(sameFloat(turn.cos[lane], (float)vxCos(a))) << "cos " << x << ", " << x2;
+        EXPECT_TRUE(sameFloat(e[lane], (float)vxExp(a))) << "exp " << x << ", " << x2;
+      }
+    }
   }
 }
 

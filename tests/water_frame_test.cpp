@@ -12,8 +12,8 @@ namespace {
 struct CoordinateEffect {
   int fields = 0;
   void beginField(const WaterField&) { ++fields; }
-  void pixel(const WaterField&, float, float, int i, int j, VideoPixel* out) {
-    *out = VideoPixel{0, (uint8_t)i, (uint8_t)j, 77};
+  void row(const WaterField&, float, int j, int columns, VideoPixel* out) {
+    for (int i = 0; i < columns; ++i) out[i] = VideoPixel{0, (uint8_t)i, (uint8_t)j, 77};
   }
 };
 

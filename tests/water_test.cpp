@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 
 #include <random>
 
@@ -228,6 +229,51 @@ TEST(DropTest, ParametersScaleTheWave) {
   EXPECT_FLOAT_EQ(drop(1, 2, 0.5f, camera).amplitude, 4 * drop(1, 0, 0.5f, camera).amplitude);
   // The ring ends beyond every corner.
   EXPECT_NEAR(drop(1, 1, 1.0f, camera).outerRadius, 2 * small.reach, 1e-4);
+}
+
+bool sameSample(const DropSample& a, const DropSample& b) {
+  return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The row is walked four columns at a time; each lane must be its own
+// column's wave, whatever its neighbours are: calm or not, inside the ring
+// or beyond it, over every progress and parameter.
+TEST(DropTest, EachSampleOfARowIsThatColumnsOwnWave) {
+  WaterCamera camera = makeWaterCamera(718, 288, 1.875f, DropSinTilt, DropCosTilt);
+  int visits = 0, calm = 0, waves = 0;
+  for (float progress : {0.0f, 0.05f, 0.3f, 0.5f, 0.8f, 0.97f, 1.0f})
+    for (int size = 0; size <= 2; ++size) {
+      DropWave w = drop(size, 2 - size, progress, camera);
+      for (int j = 0; j < 288; j += 7) {
+        float v = viewV(camera, j);
+        int next = 0;
+        w.eachSample(camera, v, 718, [&](int i, float u, const DropSample& s) {
+          ASSERT_EQ(i, next++);
+          ASSERT_EQ(u, viewU(camera, i));
+          ASSERT_TRUE(sameSample(s, w.at(camera, u, v))) << progress << " " << i << ", " << j;
+          ++(s.nx == 0 && s.ny == 0 ? calm : waves);
+        });
+        ASSERT_EQ(next, 718);
+        visits += next;
+      }
+    }
+  EXPECT_GT(calm, visits / 10);
+  EXPECT_GT(waves, visits / 10);
+}
+
+TEST(DropTest, FourPointsAreEachPointsOwnWave) {
+  WaterCamera camera = makeWaterCamera(720, 288, 1.875f, DropSinTilt, DropCosTilt);
+  DropWave w = drop(1, 1, 0.4f, camera);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> coordinate(-1.5f, 1.5f);
+  for (int k = 0; k < 20000; ++k) {
+    Float4 u = {coordinate(random), coordinate(random), coordinate(random), coordinate(random)};
+    float v = coordinate(random) / 4;
+    DropSamples four = w.atFour(camera, u, v);
+    for (int lane = 0; lane < 4; ++lane)
+      ASSERT_TRUE(sameSample(four[lane], w.atFour(camera, floatLanes(u[lane]), v)[0]))
+          << u[lane] << ", " << v << " lane " << lane;
+  }
 }
 
 TEST(RippleTest, TransitionMixFollowsTheHeightShape) {

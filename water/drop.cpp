@@ -1,6 +1,7 @@
 #include "water/drop.h"
 
 #include "runtime/floatmath.h"
+#include "runtime/minmax.h"
 #include "runtime/services.h"
 
 void DropWave::setup(const DropParameters& parameters, float progress, const WaterCamera& camera) {
@@ -24,28 +25,51 @@ void DropWave::setup(const DropParameters& parameters, float progress, const Wat
 }
 
 DropSample DropWave::at(const WaterCamera& camera, float u, float v) const {
-  GroundPoint g = groundPoint(camera, DropGroundScale, groundOffset, u, v);
-  float gx = g.gx, gy = g.gy;
-  float d = (float)squareRoot(gx * gx + gy * gy);
+  return atFour(camera, floatLanes(u), v)[0];
+}
+
+namespace {
+
+// The wave's exponential and turn at four points, two at a time in double.
+Float4 ringEnvelope(Float4 q2) {   // exp(-q^4 / 2)
+  Double2 low = lowPair(q2), high = highPair(q2);
+  return joinLows(floatExpPair(-0.5 * low * low), floatExpPair(-0.5 * high * high));
+}
+
+FloatSinCosPair turnOf(Float4 phase) {
+  FloatSinCosPair low = floatSinCosPair(lowPair(phase)), high = floatSinCosPair(highPair(phase));
+  return FloatSinCosPair{joinLows(low.sin, high.sin), joinLows(low.cos, high.cos)};
+}
+
+}  // namespace
+
+DropSamples DropWave::atFour(const WaterCamera& camera, Float4 u, float v) const {
+  GroundPointOf<Float4> g = groundPoint(camera, DropGroundScale, groundOffset, u, v);
+  Float4 gx = g.gx;
+  float gy = g.gy;
+  // The float square root of a float sum is the double one rounded: a
+  // double carries more than twice the float's bits, so the two roundings
+  // give the correctly rounded float.
+  Float4 d = __builtin_ia32_sqrtps(gx * gx + gy * gy);
   // Inside the inner radius the wave is below 1e-17: calm, fully stream 1.
-  if (d < innerRadius) return DropSample{0.0f, 0.0f, 1.0f};
+  // Calm lanes take the ring's own radius for the arithmetic below, whose
+  // results they do not use.
+  Int4 calm = d < innerRadius;
+  Float4 ringD = choose(calm, floatLanes(outerRadius), d);
 
   // The ring: q^2 E peaks on d = rOut, calm inside, fading outside
-  float q = outerRadius / d;
-  float q2 = q * q;
-  float e = floatExp(-0.5 * q2 * q2);
-  float phase = q * spread;
-  FloatSinCos turn = floatSinCos(phase);
-  float cq = turn.cos, sq = turn.sin;
-  float eq = e * q2;
+  Float4 q = outerRadius / ringD;
+  Float4 q2 = q * q;
+  Float4 e = ringEnvelope(q2);
+  FloatSinCosPair turn = turnOf(q * spread);
+  Float4 cq = turn.cos, sq = turn.sin;
+  Float4 eq = e * q2;
 
-  DropSample sample;
-  float mix = q2 / 2 - 1 - eq * sq;
-  sample.mix = mix < 0 ? 0.0f : mix > 1 ? 1.0f : mix;
-  float slope = amplitude * eq * (q2 * cq + 2 * q * (1 - q2 * q2) * sq / spread);
-  sample.nx = -slope * gx / d;
-  sample.ny = -slope * gy / d;
-  return sample;
+  Float4 mix = clamped(q2 / 2 - 1 - eq * sq, floatLanes(0), floatLanes(1));
+  Float4 slope = amplitude * eq * (q2 * cq + 2 * q * (1 - q2 * q2) * sq / spread);
+  Float4 zero = floatLanes(0);
+  return DropSamples{choose(calm, zero, -slope * gx / ringD), choose(calm, zero, -slope * gy / ringD),
+                     choose(calm, floatLanes(1), mix)};
 }
 
 SamplePoint dropSamplePoint(const WaterCamera& camera, float u, float v, int i, int j,

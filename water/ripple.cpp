@@ -21,16 +21,20 @@ struct Trains {
 
 Trains trainsAt(float a1, float a2, bool withSineSum) {
   using namespace floatmath;
-  SinCos e1, e2;
-  bool estimated = estimateSinCos(a1, &e1) && estimateSinCos(a2, &e2);
+  // Both phases in one pair of lanes.
+  SinCosOf<Double2> e = estimateSinCosPair(Double2{a1, a2});
+  bool estimated = sinCosCovered(a1) && sinCosCovered(a2);
+  Int4 certain;
+  Float4 cosines = certainFloats(e.cos, &certain);
   Trains t;
-  if (!estimated || !certainFloat(e1.cos, boundFor(e1.cos), &t.cos1)) t.cos1 = (float)vxCos(a1);
-  if (!estimated || !certainFloat(e2.cos, boundFor(e2.cos), &t.cos2)) t.cos2 = (float)vxCos(a2);
+  t.cos1 = estimated && certain[0] ? cosines[0] : (float)vxCos(a1);
+  t.cos2 = estimated && certain[1] ? cosines[1] : (float)vxCos(a2);
   t.sineSum = 0.0f;
   if (!withSineSum) return t;
   // The sum's bound adds the two sines' and that of its own rounding.
-  double sum = estimated ? e1.sin + e2.sin : 0.0;
-  double bound = estimated ? boundFor(e1.sin) + boundFor(e2.sin) + boundFor(sum) : 0.0;
+  double sin1 = e.sin[0], sin2 = e.sin[1];
+  double sum = estimated ? sin1 + sin2 : 0.0;
+  double bound = estimated ? boundFor(sin1) + boundFor(sin2) + boundFor(sum) : 0.0;
   if (!estimated || !certainFloat(sum, bound, &t.sineSum)) t.sineSum = (float)(vxSin(a1) + vxSin(a2));
   return t;
 }

@@ -1,5 +1,5 @@
 // The render frame of every water effect: fetch the input field(s), allocate
-// the output, walk the output row by row asking the effect for each pixel,
+// the output, walk the output row by row asking the effect for each row,
 // give the inputs back and deliver the output. Any failure before delivery
 // logs its message, gives back what is held and yields -1.
 //
@@ -34,7 +34,8 @@ struct WaterField {
 
 // Effect is a class with
 //   void beginField(const WaterField&)           per-field values
-//   void pixel(const WaterField&, float u, float v, int i, int j, VideoPixel* out)
+//   void row(const WaterField&, float v, int j, int columns, VideoPixel* out)
+// which writes the pixels 0..columns-1 of row j, at view-plane v.
 template <class Effect>
 int renderWater(const OpRequest* request, const WaterModule& module, Effect& effect) {
   if (request->code != OpRender) return 0;
@@ -83,9 +84,7 @@ int renderWater(const OpRequest* request, const WaterModule& module, Effect& eff
   VideoPixel* row = (VideoPixel*)(output->pixels + (output->y * output->stride + output->x));
   for (int j = 0; j < rows; ++j, row += output->stride) {
     opChkAbort();
-    float v = viewV(field.camera, j);
-    for (int i = 0; i < columns; ++i)
-      effect.pixel(field, viewU(field.camera, i), v, i, j, row + i);
+    effect.row(field, viewV(field.camera, j), j, columns, row);
   }
 
   for (int stream = 0; stream < streams; ++stream) {

@@ -67,13 +67,18 @@ inline float viewV(const WaterCamera& camera, int j) {
 
 // The point on the water under view-plane point (u, v): ground units, gx to
 // the right, gy up the screen (away from the viewer), moved down by `offset`.
-struct GroundPoint {
-  float gx, gy;
+// For one u, or four of one row (runtime/lanes.h).
+template <class Column>
+struct GroundPointOf {
+  Column gx;
+  float gy;
 };
-inline GroundPoint groundPoint(const WaterCamera& camera, float scale, float offset,
-                               float u, float v) {
+using GroundPoint = GroundPointOf<float>;
+template <class Column>
+inline GroundPointOf<Column> groundPoint(const WaterCamera& camera, float scale, float offset,
+                                         Column u, float v) {
   float den = camera.sinTilt - camera.cosTilt * v;
-  return GroundPoint{scale * camera.sinTilt * u / den, scale * v / den - offset};
+  return GroundPointOf<Column>{scale * camera.sinTilt * u / den, scale * v / den - offset};
 }
 
 // Where the ray through view-plane point (u, v), bent by a surface whose
