@@ -207,13 +207,17 @@ inline Double2 absolute(Double2 x) {
   return (Double2)((Bits2)x & Bits2{~0ull >> 1, ~0ull >> 1});
 }
 
-// The estimates rounded to floats, and which of them are certain.
-inline Float4 certainFloats(Double2 e, Int4* certain) {
-  Double2 bound = absolute(e) * 0x1p-44 + 0x1p-64;
+// boundFor, lane by lane.
+inline Double2 boundsFor(Double2 e) { return absolute(e) * 0x1p-44 + 0x1p-64; }
+
+// certainFloat, lane by lane: the estimates rounded to floats, and which of
+// them are certain (lanes 0 and 1 of *certain).
+inline Float4 certainFloats(Double2 e, Double2 bound, Int4* certain) {
   Float4 lo = __builtin_ia32_cvtpd2ps(e - bound), hi = __builtin_ia32_cvtpd2ps(e + bound);
   *certain = lo == hi;
   return hi;
 }
+inline Float4 certainFloats(Double2 e, Int4* certain) { return certainFloats(e, boundsFor(e), certain); }
 
 }  // namespace floatmath
 

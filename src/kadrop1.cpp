@@ -20,9 +20,10 @@ class DropEffect {
   }
 
   void row(const WaterField& field, float v, int j, int columns, VideoPixel* out) {
-    wave.eachSample(field.camera, v, columns, [&](int i, float u, const DropSample& water) {
-      SamplePoint point = dropSamplePoint(field.camera, u, v, i, j, water);
-      SampleVideo(field.input[0], out + i, point.x, point.y);
+    forEachFour(field.camera, columns, [&](int i, Float4 u, int lanes) {
+      DropSamples water = wave.atFour(field.camera, u, v);
+      SamplePointOf<Float4> points = dropSamplePoints(field.camera, u, v, i, j, water);
+      for (int k = 0; k < lanes; ++k) SampleVideo(field.input[0], out + i + k, points.x[k], points.y[k]);
     });
   }
 

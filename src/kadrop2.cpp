@@ -21,9 +21,11 @@ class DropTransition {
   }
 
   void row(const WaterField& field, float v, int j, int columns, VideoPixel* out) {
-    wave.eachSample(field.camera, v, columns, [&](int i, float u, const DropSample& water) {
-      SamplePoint point = dropSamplePoint(field.camera, u, v, i, j, water);
-      sampleMix(field.input[0], field.input[1], point.x, point.y, water.mix, out + i);
+    forEachFour(field.camera, columns, [&](int i, Float4 u, int lanes) {
+      DropSamples water = wave.atFour(field.camera, u, v);
+      SamplePointOf<Float4> points = dropSamplePoints(field.camera, u, v, i, j, water);
+      for (int k = 0; k < lanes; ++k)
+        sampleMix(field.input[0], field.input[1], points.x[k], points.y[k], water.mix[k], out + i + k);
     });
   }
 

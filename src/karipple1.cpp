@@ -18,12 +18,11 @@ class RippleEffect {
   void beginField(const WaterField& field) { surface.setup(parameters, field.progress); }
 
   void row(const WaterField& field, float v, int, int columns, VideoPixel* out) {
-    for (int i = 0; i < columns; ++i) {
-      float u = viewU(field.camera, i);
-      RippleSample water = surface.at(field.camera, u, v, false);
-      SamplePoint point = ReflectSample(field.camera, u, v, water.nx, water.ny);
-      SampleVideo(field.input[0], out + i, point.x, point.y);
-    }
+    forEachFour(field.camera, columns, [&](int i, Float4 u, int lanes) {
+      RippleSamples water = surface.atFour(field.camera, u, v, false);
+      SamplePointOf<Float4> points = ReflectSample(field.camera, u, v, water.nx, water.ny);
+      for (int k = 0; k < lanes; ++k) SampleVideo(field.input[0], out + i + k, points.x[k], points.y[k]);
+    });
   }
 
  private:

@@ -22,13 +22,13 @@ class RippleTransition {
   }
 
   void row(const WaterField& field, float v, int, int columns, VideoPixel* out) {
-    for (int i = 0; i < columns; ++i) {
-      float u = viewU(field.camera, i);
-      RippleSample water = surface.at(field.camera, u, v, true);
-      SamplePoint point = ReflectSample(field.camera, u, v, water.nx, water.ny);
-      sampleMix(field.input[0], field.input[1], point.x, point.y,
-                rippleMix(water.shape, progress), out + i);
-    }
+    forEachFour(field.camera, columns, [&](int i, Float4 u, int lanes) {
+      RippleSamples water = surface.atFour(field.camera, u, v, true);
+      SamplePointOf<Float4> points = ReflectSample(field.camera, u, v, water.nx, water.ny);
+      for (int k = 0; k < lanes; ++k)
+        sampleMix(field.input[0], field.input[1], points.x[k], points.y[k],
+                  rippleMix(water.shape[k], progress), out + i + k);
+    });
   }
 
  private:

@@ -3,10 +3,14 @@
 // module's own symbols here and only anonymous pages in a loaded plug-in.
 // Speed itself is measured by `vxhost bench`.
 //
-//   profile_<plug-in> [fields [width height]]
+//   profile_<plug-in> [fields [width height [value...]]]
+//
+// Values, when given, replace the parameters' defaults in the order the
+// module lists them (tx_sphere: direction, spin, quality).
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "runtime/operator.h"
 #include "runtime/oprecords.h"
 #include "tests/testhost.h"
 
@@ -24,20 +28,15 @@ TestPicture pattern(int width, int height, int seed) {
   return picture;
 }
 
-OpActionFunction actionOf(const OpTag* pairs) {
-  for (; pairs->tag; ++pairs)
-    if (pairs->tag == OPE3) return (OpActionFunction)pairs->value;
-  return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   int fields = argc > 1 ? atoi(argv[1]) : 20;
   int width = argc > 3 ? atoi(argv[2]) : 720, height = argc > 3 ? atoi(argv[3]) : 288;
-  OpActionFunction action = actionOf(GetOperatorInfo());
-  if (!action || fields < 1 || width < 1 || height < 1) {
-    fprintf(stderr, "usage: profile_<plug-in> [fields [width height]]\n");
+  ParameterValues values = readValueSlots(GetOperatorInfo());
+  for (int k = 4; k < argc && k - 4 < MaxParameters; ++k) values.at[k - 4] = atoi(argv[k]);
+  if (fields < 1 || width < 1 || height < 1 || argc > 4 + MaxParameters) {
+    fprintf(stderr, "usage: profile_<plug-in> [fields [width height [value...]]]\n");
     return 2;
   }
   for (int i = 0; i < fields; ++i) {
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
     host.outputWidth = width;
     host.outputHeight = height;
     OpRequest request = {OpRender, 0, 0, (uint32_t)fields, (uint32_t)i};
-    if (action(&request) != 0) {
+    if (renderOperator(&request, &values) != 0) {
       fprintf(stderr, "field %d failed\n", i);
       return 1;
     }

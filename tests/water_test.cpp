@@ -2,6 +2,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 
 #include "runtime/operator.h"
@@ -11,6 +12,12 @@
 #include "water/waterview.h"
 
 namespace {
+
+// Whether two samples hold the same bits.
+template <class Sample>
+bool sameBits(const Sample& a, const Sample& b) {
+  return memcmp(&a, &b, sizeof a) == 0;
+}
 
 // A 4 x 3 field with distinct pixels, inside a wider buffer.
 struct SmallField {
@@ -83,6 +90,20 @@ TEST(SamplerTest, FieldsOneWideOrOneHighInterpolateAlongTheOtherAxisOnly) {
   EXPECT_FLOAT_EQ(got.red, (a.red + b.red) / 2);
 }
 
+TEST(WaterViewTest, RowsAreWalkedInFoursOfTheirOwnColumns) {
+  WaterCamera camera = makeWaterCamera(720, 288, 1.875f, RippleSinTilt, RippleCosTilt);
+  for (int columns : {0, 1, 4, 7, 718}) {
+    int next = 0;
+    forEachFour(camera, columns, [&](int i, Float4 u, int lanes) {
+      EXPECT_EQ(i, next);
+      EXPECT_EQ(lanes, std::min(4, columns - i));
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(u[k], viewU(camera, i + k));
+      next += lanes;
+    });
+    EXPECT_EQ(next, columns);
+  }
+}
+
 TEST(WaterViewTest, FlatWaterSamplesEveryPixelAtItsOwnCentre) {
   for (float scale : {1.875f, 2.25f}) {
     WaterCamera camera = makeWaterCamera(720, 288, scale, RippleSinTilt, RippleCosTilt);
@@ -136,6 +157,29 @@ TEST(RippleTest, OppositeDirectionReversesTheWaves) {
   EXPECT_NEAR(backward.k2y, -forward.k2y, 1e-5);
   // A direction outside the list takes the first.
   EXPECT_EQ(ripple(7, 5, 1, 1, 0.5f).k1x, forward.k1x);
+}
+
+TEST(RippleTest, EachLaneIsThatPointsOwnSurface) {
+  WaterCamera camera = makeWaterCamera(720, 288, 1.875f, RippleSinTilt, RippleCosTilt);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> coordinate(-2.0f, 2.0f);
+  for (int direction = 0; direction < 4; ++direction)
+    for (float progress : {0.0f, 0.3f, 0.95f}) {
+      RippleSurface s = ripple(direction, 2 + 4 * direction / 3, direction % 3, 1, progress);
+      for (int k = 0; k < 5000; ++k) {
+        Float4 u = {coordinate(random), coordinate(random), coordinate(random), coordinate(random)};
+        float v = coordinate(random) / 4;
+        for (bool withShape : {false, true}) {
+          RippleSamples four = s.atFour(camera, u, v, withShape);
+          for (int lane = 0; lane < 4; ++lane)
+            ASSERT_TRUE(sameBits(four[lane], s.at(camera, u[lane], v, withShape)))
+                << direction << " " << progress << " at " << u[lane] << ", " << v;
+          if (!withShape) {
+            EXPECT_EQ(four.shape[0], 0.0f);
+          }
+        }
+      }
+    }
 }
 
 TEST(RippleTest, OneFieldEffectRendersTheMiddleAtFullHeight) {
@@ -231,14 +275,11 @@ TEST(DropTest, ParametersScaleTheWave) {
   EXPECT_NEAR(drop(1, 1, 1.0f, camera).outerRadius, 2 * small.reach, 1e-4);
 }
 
-bool sameSample(const DropSample& a, const DropSample& b) {
-  return memcmp(&a, &b, sizeof a) == 0;
-}
-
-// The row is walked four columns at a time; each lane must be its own
-// column's wave, whatever its neighbours are: calm or not, inside the ring
-// or beyond it, over every progress and parameter.
-TEST(DropTest, EachSampleOfARowIsThatColumnsOwnWave) {
+// The rows of every water effect are walked four columns at a time; each
+// lane must be its own column's wave and sample point, whatever its
+// neighbours are: calm or not, inside the ring or beyond it, over every
+// progress and parameter.
+TEST(DropTest, EachLaneOfARowIsThatColumnsOwnWaveAndSamplePoint) {
   WaterCamera camera = makeWaterCamera(718, 288, 1.875f, DropSinTilt, DropCosTilt);
   int visits = 0, calm = 0, waves = 0;
   for (float progress : {0.0f, 0.05f, 0.3f, 0.5f, 0.8f, 0.97f, 1.0f})
@@ -246,15 +287,20 @@ TEST(DropTest, EachSampleOfARowIsThatColumnsOwnWave) {
       DropWave w = drop(size, 2 - size, progress, camera);
       for (int j = 0; j < 288; j += 7) {
         float v = viewV(camera, j);
-        int next = 0;
-        w.eachSample(camera, v, 718, [&](int i, float u, const DropSample& s) {
-          ASSERT_EQ(i, next++);
-          ASSERT_EQ(u, viewU(camera, i));
-          ASSERT_TRUE(sameSample(s, w.at(camera, u, v))) << progress << " " << i << ", " << j;
-          ++(s.nx == 0 && s.ny == 0 ? calm : waves);
+        forEachFour(camera, 718, [&](int i, Float4 u, int lanes) {
+          DropSamples four = w.atFour(camera, u, v);
+          SamplePointOf<Float4> points = dropSamplePoints(camera, u, v, i, j, four);
+          for (int k = 0; k < lanes; ++k) {
+            DropSample one = w.at(camera, u[k], v);
+            ASSERT_TRUE(sameBits(four[k], one)) << progress << " " << i + k << ", " << j;
+            bool flat = one.nx == 0 && one.ny == 0;
+            SamplePoint want = flat ? SamplePoint{i + k + 0.5f, j + 0.5f}
+                                    : ReflectSample(camera, u[k], v, one.nx, one.ny);
+            ASSERT_TRUE(sameBits(SamplePoint{points.x[k], points.y[k]}, want)) << i + k << ", " << j;
+            ++(flat ? calm : waves);
+            ++visits;
+          }
         });
-        ASSERT_EQ(next, 718);
-        visits += next;
       }
     }
   EXPECT_GT(calm, visits / 10);
@@ -271,7 +317,7 @@ TEST(DropTest, FourPointsAreEachPointsOwnWave) {
     float v = coordinate(random) / 4;
     DropSamples four = w.atFour(camera, u, v);
     for (int lane = 0; lane < 4; ++lane)
-      ASSERT_TRUE(sameSample(four[lane], w.atFour(camera, floatLanes(u[lane]), v)[0]))
+      ASSERT_TRUE(sameBits(four[lane], w.atFour(camera, floatLanes(u[lane]), v)[0]))
           << u[lane] << ", " << v << " lane " << lane;
   }
 }

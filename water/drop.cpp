@@ -72,8 +72,10 @@ DropSamples DropWave::atFour(const WaterCamera& camera, Float4 u, float v) const
                      choose(calm, floatLanes(1), mix)};
 }
 
-SamplePoint dropSamplePoint(const WaterCamera& camera, float u, float v, int i, int j,
-                            const DropSample& water) {
-  if (water.nx == 0 && water.ny == 0) return SamplePoint{i + 0.5f, j + 0.5f};
-  return ReflectSample(camera, u, v, water.nx, water.ny);
+SamplePointOf<Float4> dropSamplePoints(const WaterCamera& camera, Float4 u, float v, int i,
+                                       int j, const DropSamples& water) {
+  SamplePointOf<Float4> bent = ReflectSample(camera, u, v, water.nx, water.ny);
+  Int4 calm = (water.nx == 0) & (water.ny == 0);
+  Float4 centreX = {i + 0.5f, i + 1 + 0.5f, i + 2 + 0.5f, i + 3 + 0.5f};
+  return SamplePointOf<Float4>{choose(calm, centreX, bent.x), choose(calm, floatLanes(j + 0.5f), bent.y)};
 }

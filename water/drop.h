@@ -63,10 +63,10 @@ struct DropSamples {
   DropSample operator[](int lane) const { return DropSample{nx[lane], ny[lane], mix[lane]}; }
 };
 
-// Where the output pixel (i, j) at view-plane point (u, v) looks: calm water
-// shows the pixel's own centre.
-SamplePoint dropSamplePoint(const WaterCamera& camera, float u, float v, int i, int j,
-                            const DropSample& water);
+// Where the output pixels i..i+3 of row j, at view-plane points (u, v),
+// look: calm water shows a pixel's own centre.
+SamplePointOf<Float4> dropSamplePoints(const WaterCamera& camera, Float4 u, float v, int i,
+                                       int j, const DropSamples& water);
 
 class DropWave {
  public:
@@ -74,18 +74,6 @@ class DropWave {
   DropSample at(const WaterCamera& camera, float u, float v) const;
   // Four points of one row, each lane bit for bit what at() gives for it.
   DropSamples atFour(const WaterCamera& camera, Float4 u, float v) const;
-
-  // visit(i, u, sample) for the columns 0..columns-1 of the row at view-plane
-  // v, in order, the wave taken four columns at a time.
-  template <class Visit>
-  void eachSample(const WaterCamera& camera, float v, int columns, Visit visit) const {
-    for (int i = 0; i < columns; i += 4) {
-      Float4 u = {viewU(camera, i), viewU(camera, i + 1), viewU(camera, i + 2), viewU(camera, i + 3)};
-      DropSamples samples = atFour(camera, u, v);
-      for (int lane = 0; lane < 4 && i + lane < columns; ++lane)
-        visit(i + lane, u[lane], samples[lane]);
-    }
-  }
 
   float growth;       // K
   float spread;       // G = (K - 1) p + 1, from 1 to K

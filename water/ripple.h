@@ -68,13 +68,21 @@ struct RippleSample {
   float shape;      // sin a1 + sin a2, from -2 to 2
 };
 
+// The surface at four points, a lane each.
+struct RippleSamples {
+  Float4 nx, ny, shape;
+  RippleSample operator[](int lane) const { return RippleSample{nx[lane], ny[lane], shape[lane]}; }
+};
+
 class RippleSurface {
  public:
   void setup(const RippleParameters& parameters, float progress);
 
-  // The surface under view-plane point (u, v); the height shape only when
-  // asked for.
+  // The surface under view-plane point (u, v); the height shape (else 0)
+  // only when asked for.
   RippleSample at(const WaterCamera& camera, float u, float v, bool withShape) const;
+  // Four points of one row, each lane bit for bit what at() gives for it.
+  RippleSamples atFour(const WaterCamera& camera, Float4 u, float v, bool withShape) const;
 
   float groundScale;   // A: ground units per unit of the view plane
   float slope;         // B: slope factor of the height field

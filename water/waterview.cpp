@@ -181,16 +181,6 @@ WaterCamera makeWaterCamera(int width, int height, float lineScale,
   return camera;
 }
 
-SamplePoint ReflectSample(const WaterCamera& camera, float u, float v, float nx, float ny) {
-  float m = 1.0f - 2.0f * (camera.sinTilt * u * nx + v * ny);
-  float bentX = u + 2.0f * nx * (camera.sinTilt - camera.cosTilt * v);
-  float bentY = v + 2.0f * (ny + camera.cosTilt * u * nx);
-  SamplePoint point;
-  point.x = (bentX / m + camera.halfX) * camera.pixelsPerUnitX;
-  point.y = (camera.halfY - bentY / m) * camera.pixelsPerUnitY;
-  return point;
-}
-
 float twoToThe(int n) {
   float value = 1.0f;
   for (int k = 0; k < n && k < 64; ++k) value *= 2.0f;

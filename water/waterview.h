@@ -6,6 +6,7 @@
 #pragma once
 
 #include "runtime/colour.h"
+#include "runtime/lanes.h"
 #include "runtime/oprecords.h"
 
 // The active area of one input field.
@@ -83,11 +84,33 @@ inline GroundPointOf<Column> groundPoint(const WaterCamera& camera, float scale,
 
 // Where the ray through view-plane point (u, v), bent by a surface whose
 // normal has horizontal components (nx, ny), meets the picture; input pixel
-// coordinates. A flat surface gives the pixel's own centre.
-struct SamplePoint {
-  float x, y;
+// coordinates. A flat surface gives the pixel's own centre. For one point,
+// or four of one row.
+template <class Column>
+struct SamplePointOf {
+  Column x, y;
 };
-SamplePoint ReflectSample(const WaterCamera& camera, float u, float v, float nx, float ny);
+using SamplePoint = SamplePointOf<float>;
+template <class Column>
+SamplePointOf<Column> ReflectSample(const WaterCamera& camera, Column u, float v, Column nx,
+                                    Column ny) {
+  Column m = 1.0f - 2.0f * (camera.sinTilt * u * nx + v * ny);
+  Column bentX = u + 2.0f * nx * (camera.sinTilt - camera.cosTilt * v);
+  Column bentY = v + 2.0f * (ny + camera.cosTilt * u * nx);
+  return SamplePointOf<Column>{(bentX / m + camera.halfX) * camera.pixelsPerUnitX,
+                               (camera.halfY - bentY / m) * camera.pixelsPerUnitY};
+}
+
+// visit(i, u, lanes) for the columns of a row in fours: i the first column,
+// u their view-plane points, lanes how many of the four are columns (the
+// last four may run past the row; their lanes are computed and not used).
+template <class Visit>
+void forEachFour(const WaterCamera& camera, int columns, Visit visit) {
+  for (int i = 0; i < columns; i += 4) {
+    Float4 u = {viewU(camera, i), viewU(camera, i + 1), viewU(camera, i + 2), viewU(camera, i + 3)};
+    visit(i, u, columns - i < 4 ? columns - i : 4);
+  }
+}
 
 // Wave envelope: rises linearly over the first tenth, falls over the last.
 float waveEnvelope(float progress);
