@@ -31,4 +31,7 @@ inline Float4 joinLows(Float4 a, Float4 b) { return __builtin_shufflevector(a, b
 // Lane by lane: where the mask is set, a; elsewhere b.
 inline Float4 choose(Int4 mask, Float4 a, Float4 b) { return mask ? a : b; }
 
+// Whether a comparison holds in every lane.
+inline bool allLanes(Int4 mask) { return __builtin_ia32_movmskps((Float4)mask) == 15; }
+
 inline Float4 floatLanes(float x) { return Float4{x, x, x, x}; }

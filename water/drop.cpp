@@ -52,9 +52,11 @@ DropSamples DropWave::atFour(const WaterCamera& camera, Float4 u, float v) const
   // give the correctly rounded float.
   Float4 d = __builtin_ia32_sqrtps(gx * gx + gy * gy);
   // Inside the inner radius the wave is below 1e-17: calm, fully stream 1.
-  // Calm lanes take the ring's own radius for the arithmetic below, whose
-  // results they do not use.
+  // Four calm lanes need nothing more; calm lanes among others take the
+  // ring's own radius for the arithmetic below, whose results they do not use.
   Int4 calm = d < innerRadius;
+  Float4 zero = floatLanes(0), one = floatLanes(1);
+  if (allLanes(calm)) return DropSamples{zero, zero, one};
   Float4 ringD = choose(calm, floatLanes(outerRadius), d);
 
   // The ring: q^2 E peaks on d = rOut, calm inside, fading outside
@@ -65,11 +67,10 @@ DropSamples DropWave::atFour(const WaterCamera& camera, Float4 u, float v) const
   Float4 cq = turn.cos, sq = turn.sin;
   Float4 eq = e * q2;
 
-  Float4 mix = clamped(q2 / 2 - 1 - eq * sq, floatLanes(0), floatLanes(1));
+  Float4 mix = clamped(q2 / 2 - 1 - eq * sq, zero, one);
   Float4 slope = amplitude * eq * (q2 * cq + 2 * q * (1 - q2 * q2) * sq / spread);
-  Float4 zero = floatLanes(0);
   return DropSamples{choose(calm, zero, -slope * gx / ringD), choose(calm, zero, -slope * gy / ringD),
-                     choose(calm, floatLanes(1), mix)};
+                     choose(calm, one, mix)};
 }
 
 SamplePointOf<Float4> dropSamplePoints(const WaterCamera& camera, Float4 u, float v, int i,
