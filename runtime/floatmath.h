@@ -11,6 +11,12 @@
 // float too. Otherwise, about once in half a million calls, and for the
 // arguments the short forms do not cover, the service is asked. The results
 // are therefore bit for bit (float)service(x), in every build.
+//
+// Sine, cosine and the exponential, which the water effects ask for at
+// every pixel, come two arguments at a time, in the lanes of a Double2
+// (runtime/lanes.h), each lane's result its own argument's alone. Their
+// results fill lanes 0 and 1 of a Float4 (lanes 2 and 3 are zero), which
+// joinLows puts together.
 #pragma once
 
 #include "runtime/lanes.h"
@@ -32,9 +38,24 @@ inline bool certainFloat(double e, double bound, float* out) {
 // reduced arguments' own error near a result of zero.
 inline double boundFor(double e) { return __builtin_fabs(e) * 0x1p-44 + 0x1p-64; }
 
+// The same two, lane by lane: the estimates rounded to floats, and which of
+// them are certain (lanes 0 and 1 of *certain).
+inline Double2 absolute(Double2 x) {
+  return (Double2)((Bits2)x & Bits2{~0ull >> 1, ~0ull >> 1});
+}
+inline Double2 boundsFor(Double2 e) { return absolute(e) * 0x1p-44 + 0x1p-64; }
+inline Float4 certainFloats(Double2 e, Double2 bound, Int4* certain) {
+  Float4 lo = __builtin_ia32_cvtpd2ps(e - bound), hi = __builtin_ia32_cvtpd2ps(e + bound);
+  *certain = lo == hi;
+  return hi;
+}
+inline Float4 certainFloats(Double2 e, Int4* certain) { return certainFloats(e, boundsFor(e), certain); }
+
 // The integer nearest x, ties to even, for |x| < 2^51: adding 1.5 * 2^52
-// leaves no fraction bits.
+// leaves no fraction bits, and leaves the integer, two's complement, in the
+// low bits of the sum's mantissa.
 constexpr double RoundingShift = 0x1.8p52;
+constexpr Bits2 RoundingShiftBits = {0x4338000000000000ull, 0x4338000000000000ull};
 inline double nearestInteger(double x) { return (x + RoundingShift) - RoundingShift; }
 
 // sin r and cos r for |r| <= pi/4 (a hair more after rounding): the math
@@ -42,39 +63,40 @@ inline double nearestInteger(double x) { return (x + RoundingShift) - RoundingSh
 // polynomials are taken in pairs of terms (z, z^2, z^4) rather than one
 // term after another: the same few roundings, in a third of the chain of
 // dependent steps, which is what a per-pixel call waits for.
-// The same code serves a double and a pair of them (runtime/lanes.h).
-template <class Real>
-struct SinCosOf {
-  Real sin, cos;
+struct SinCosPair {
+  Double2 sin, cos;
 };
-using SinCos = SinCosOf<double>;
-template <class Real>
-inline SinCosOf<Real> sinCosKernel(Real r) {
+inline SinCosPair sinCosKernel(Double2 r) {
   using namespace sinCosPolynomial;
-  Real z = r * r, z2 = z * z, z4 = z2 * z2;
-  Real s = (S1 + z * S2) + z2 * (S3 + z * S4) + z4 * (S5 + z * S6);
-  Real c = (C1 + z * C2) + z2 * (C3 + z * C4) + z4 * (C5 + z * C6);
-  return SinCosOf<Real>{r + r * z * s, (1 - 0.5 * z) + z2 * c};
+  Double2 z = r * r, z2 = z * z, z4 = z2 * z2;
+  Double2 s = (S1 + z * S2) + z2 * (S3 + z * S4) + z4 * (S5 + z * S6);
+  Double2 c = (C1 + z * C2) + z2 * (C3 + z * C4) + z4 * (C5 + z * C6);
+  return SinCosPair{r + r * z * s, (1 - 0.5 * z) + z2 * c};
 }
 
-// sin x and cos x for 2^-30 <= |x| < 2^20 from one reduction: x = n pi/2 + r
-// with an exact 33-bit piece of pi/2 (n pi/2 exact, and x minus it exact)
-// and the rest of pi/2, which leaves r within 2^-65 + 2^-53 |r|. False
-// outside that range.
-constexpr double HalfPi1 = 0x1.921fb544p+0, HalfPi1Rest = 0x1.0b4611a626331p-34;
-constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
-inline bool estimateSinCos(double x, SinCos* out) {
+// Whether estimateSinCos covers x: 2^-30 <= |x| < 2^20.
+inline bool sinCosCovered(double x) {
   double a = __builtin_fabs(x);
-  if (!(a >= 0x1p-30 && a < 0x1p20)) return false;
-  double n = nearestInteger(x * TwoOverPi);
-  SinCos k = sinCosKernel((x - n * HalfPi1) - n * HalfPi1Rest);
-  switch ((int)n & 3) {
-    case 0: *out = k; break;
-    case 1: *out = SinCos{k.cos, -k.sin}; break;
-    case 2: *out = SinCos{-k.sin, -k.cos}; break;
-    default: *out = SinCos{-k.cos, k.sin}; break;
-  }
-  return true;
+  return a >= 0x1p-30 && a < 0x1p20;
+}
+
+// sin x and cos x for the x that sinCosCovered takes, from one reduction:
+// x = n pi/2 + r with an exact 33-bit piece of pi/2 (n pi/2 exact, and x
+// minus it exact) and the rest of pi/2, which leaves r within
+// 2^-65 + 2^-53 |r|. Lanes with other arguments hold no estimate.
+inline SinCosPair estimateSinCos(Double2 x) {
+  const double HalfPi1 = 0x1.921fb544p+0, HalfPi1Rest = 0x1.0b4611a626331p-34;
+  const double TwoOverPi = 0x1.45f306dc9c883p-1;
+  Double2 shifted = x * TwoOverPi + RoundingShift;
+  Double2 n = shifted - RoundingShift;
+  SinCosPair k = sinCosKernel((x - n * HalfPi1) - n * HalfPi1Rest);
+  // The quadrant n mod 4 is in the two lowest bits: an odd one swaps sine
+  // and cosine, quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
+  Bits2 quadrant = (Bits2)shifted;
+  Bits2 swap = -(quadrant & 1);
+  Bits2 sinSign = (quadrant & 2) << 62, cosSign = ((quadrant + 1) & 2) << 62;
+  return SinCosPair{(Double2)((((Bits2)k.sin & ~swap) | ((Bits2)k.cos & swap)) ^ sinSign),
+                    (Double2)((((Bits2)k.cos & ~swap) | ((Bits2)k.sin & swap)) ^ cosSign)};
 }
 
 // atan(k/16), k = 0..16.
@@ -115,10 +137,9 @@ inline bool estimateAtan2(double y, double x, double* out) {
 }
 
 // e^r for |r| <= ln2/16 by its series to the eighth power (the rest is
-// below 2^-59), in pairs of terms as in sinCosKernel; for a double or a pair.
-template <class Real>
-inline Real expSeries(Real r) {
-  Real r2 = r * r, r4 = r2 * r2;
+// below 2^-59), in pairs of terms as in sinCosKernel.
+inline Double2 expSeries(Double2 r) {
+  Double2 r2 = r * r, r4 = r2 * r2;
   return (1 + r) + r2 * (1.0 / 2 + r * (1.0 / 6)) +
          r4 * ((1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720 + r * (1.0 / 5040)) +
                r4 * (1.0 / 40320));
@@ -135,41 +156,43 @@ constexpr double TwoToEighths[8] = {
 
 }  // namespace floatmath
 
-// (float)vxSin(x) and (float)vxCos(x).
-struct FloatSinCos {
-  float sin, cos;
+// (float)vxSin(x) and (float)vxCos(x) for both lanes of x.
+struct FloatSinCosPair {
+  Float4 sin, cos;
 };
-inline FloatSinCos floatSinCos(double x) {
+inline FloatSinCosPair floatSinCosPair(Double2 x) {
   using namespace floatmath;
-  SinCos e;
-  bool estimated = estimateSinCos(x, &e);
-  FloatSinCos out;
-  if (!estimated || !certainFloat(e.sin, boundFor(e.sin), &out.sin)) out.sin = (float)vxSin(x);
-  if (!estimated || !certainFloat(e.cos, boundFor(e.cos), &out.cos)) out.cos = (float)vxCos(x);
+  SinCosPair e = estimateSinCos(x);
+  Int4 sinCertain, cosCertain;
+  FloatSinCosPair out{certainFloats(e.sin, &sinCertain), certainFloats(e.cos, &cosCertain)};
+  for (int lane = 0; lane < 2; ++lane) {
+    bool covered = sinCosCovered(x[lane]);
+    if (!(covered && sinCertain[lane])) out.sin[lane] = (float)vxSin(x[lane]);
+    if (!(covered && cosCertain[lane])) out.cos[lane] = (float)vxCos(x[lane]);
+  }
   return out;
 }
 
-// (float)vxExp(x). For -80 <= x <= 80 (results well inside the normal
-// floats): x = k ln2/8 + r, |r| <= ln2/16, with ln2/8 in two pieces, the
-// first short enough for k times it to be exact; 2^(k/8) from a table and
-// the exponent; e^r by expSeries.
-inline float floatExp(double x) {
+// (float)vxExp(x) for both lanes of x. For -80 <= x <= 80 (results well
+// inside the normal floats): x = k ln2/8 + r, |r| <= ln2/16, with ln2/8 in
+// two pieces, the first short enough for k times it to be exact; 2^(k/8)
+// from a table and the exponent; e^r by expSeries.
+inline Float4 floatExpPair(Double2 x) {
   using namespace floatmath;
-  float out;
-  if (x >= -80 && x <= 80) {
-    double k = nearestInteger(x * EightOverLn2);
-    double r = (x - k * EighthLn2) - k * EighthLn2Rest;
-    double series = expSeries(r);
-    int n = (int)k;
-    int whole = n >> 3;   // floor(n / 8)
-    typedef unsigned long long Bits;
-    Bits scaleBits = (Bits)(whole + 1023) << 52;
-    double scale;
-    __builtin_memcpy(&scale, &scaleBits, sizeof scale);
-    double e = TwoToEighths[n & 7] * series * scale;
-    if (certainFloat(e, boundFor(e), &out)) return out;
-  }
-  return (float)vxExp(x);
+  Double2 shifted = x * EightOverLn2 + RoundingShift;
+  Double2 k = shifted - RoundingShift;
+  Double2 r = (x - k * EighthLn2) - k * EighthLn2Rest;
+  Double2 series = expSeries(r);
+  // 2^floor(k/8) as (floor(k/8) + 1023) << 52: the bits of k above the
+  // three that index the table, moved into the exponent.
+  Bits2 n = (Bits2)shifted - RoundingShiftBits;
+  Double2 scale = (Double2)(((n & ~7ull) << 49) + (1023ull << 52));
+  Double2 table = {TwoToEighths[n[0] & 7], TwoToEighths[n[1] & 7]};
+  Int4 certain;
+  Float4 out = certainFloats(table * series * scale, &certain);
+  for (int lane = 0; lane < 2; ++lane)
+    if (!(certain[lane] && x[lane] >= -80 && x[lane] <= 80)) out[lane] = (float)vxExp(x[lane]);
+  return out;
 }
 
 // (float)vxAtan2(y, x).
@@ -192,93 +215,4 @@ inline float floatAsin(double z) {
       certainFloat(e, boundFor(e), &out))
     return out;
   return (float)vxAsin(z);
-}
-
-// Two at a time: the functions above for the two lanes of a Double2, with
-// the same operations lane by lane, so each lane is bit for bit the scalar
-// result; results in lanes 0 and 1 of a Float4 (lanes 2 and 3 zero), which
-// joinLows puts together. A lane whose estimate is not certain, or whose
-// argument the estimate does not cover, takes the scalar path.
-namespace floatmath {
-
-constexpr Bits2 RoundingShiftBits = {0x4338000000000000ull, 0x4338000000000000ull};
-
-inline Double2 absolute(Double2 x) {
-  return (Double2)((Bits2)x & Bits2{~0ull >> 1, ~0ull >> 1});
-}
-
-// boundFor, lane by lane.
-inline Double2 boundsFor(Double2 e) { return absolute(e) * 0x1p-44 + 0x1p-64; }
-
-// certainFloat, lane by lane: the estimates rounded to floats, and which of
-// them are certain (lanes 0 and 1 of *certain).
-inline Float4 certainFloats(Double2 e, Double2 bound, Int4* certain) {
-  Float4 lo = __builtin_ia32_cvtpd2ps(e - bound), hi = __builtin_ia32_cvtpd2ps(e + bound);
-  *certain = lo == hi;
-  return hi;
-}
-inline Float4 certainFloats(Double2 e, Int4* certain) { return certainFloats(e, boundsFor(e), certain); }
-
-}  // namespace floatmath
-
-inline Float4 floatExpPair(Double2 x) {
-  using namespace floatmath;
-  // k = nearestInteger(x 8/ln2), and its bits as a whole number: 1.5 * 2^52
-  // + k keeps k in the low bits of the mantissa, two's complement.
-  Double2 shifted = x * EightOverLn2 + RoundingShift;
-  Double2 k = shifted - RoundingShift;
-  Double2 r = (x - k * EighthLn2) - k * EighthLn2Rest;
-  Double2 series = expSeries(r);
-  Bits2 n = (Bits2)shifted - RoundingShiftBits;
-  // 2^floor(k/8) as (floor(k/8) + 1023) << 52: the bits of k above the
-  // three that index the table, moved into the exponent.
-  Double2 scale = (Double2)(((n & ~7ull) << 49) + (1023ull << 52));
-  Double2 table = {TwoToEighths[n[0] & 7], TwoToEighths[n[1] & 7]};
-  Int4 certain;
-  Float4 out = certainFloats(table * series * scale, &certain);
-  for (int lane = 0; lane < 2; ++lane)
-    if (!(certain[lane] && x[lane] >= -80 && x[lane] <= 80)) out[lane] = floatExp(x[lane]);
-  return out;
-}
-
-struct FloatSinCosPair {
-  Float4 sin, cos;
-};
-namespace floatmath {
-
-// estimateSinCos for both lanes; a lane's estimate holds where
-// sinCosCovered says its argument is in the range estimateSinCos takes.
-inline SinCosOf<Double2> estimateSinCosPair(Double2 x) {
-  Double2 shifted = x * TwoOverPi + RoundingShift;
-  Double2 n = shifted - RoundingShift;
-  SinCosOf<Double2> k = sinCosKernel((x - n * HalfPi1) - n * HalfPi1Rest);
-  // The quadrant n mod 4 is in the two lowest bits: an odd one swaps sine
-  // and cosine, quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
-  Bits2 quadrant = (Bits2)shifted;
-  Bits2 swap = -(quadrant & 1);
-  Bits2 sinSign = (quadrant & 2) << 62, cosSign = ((quadrant + 1) & 2) << 62;
-  return SinCosOf<Double2>{
-      (Double2)((((Bits2)k.sin & ~swap) | ((Bits2)k.cos & swap)) ^ sinSign),
-      (Double2)((((Bits2)k.cos & ~swap) | ((Bits2)k.sin & swap)) ^ cosSign)};
-}
-
-inline bool sinCosCovered(double x) {
-  double a = __builtin_fabs(x);
-  return a >= 0x1p-30 && a < 0x1p20;
-}
-
-}  // namespace floatmath
-
-inline FloatSinCosPair floatSinCosPair(Double2 x) {
-  using namespace floatmath;
-  SinCosOf<Double2> e = estimateSinCosPair(x);
-  Int4 sinCertain, cosCertain;
-  FloatSinCosPair out{certainFloats(e.sin, &sinCertain), certainFloats(e.cos, &cosCertain)};
-  for (int lane = 0; lane < 2; ++lane) {
-    if (sinCosCovered(x[lane]) && sinCertain[lane] && cosCertain[lane]) continue;
-    FloatSinCos one = floatSinCos(x[lane]);
-    out.sin[lane] = one.sin;
-    out.cos[lane] = one.cos;
-  }
-  return out;
 }

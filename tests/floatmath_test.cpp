@@ -52,8 +52,8 @@ void PrintTo(const UnaryCase& c, std::ostream* out) { *out << c.name; }
 
 double cosInverse(double c) { return vxAtan2(vxSqrt((1 - c) * (1 + c)), c); }
 
-// The forms that take two arguments at a time, each lane beside a
-// different argument in the other.
+// Sine, cosine and exp take two arguments at a time: each lane is checked
+// beside a different argument in the other.
 float expFirst(double x) { return floatExpPair(Double2{x, -0.75 * x})[0]; }
 float expSecond(double x) { return floatExpPair(Double2{0.75 * x, x})[1]; }
 float sinFirst(double x) { return floatSinCosPair(Double2{x, -0.75 * x}).sin[0]; }
@@ -85,9 +85,6 @@ TEST_P(FloatUnary, IsTheServicesResultRounded) {
 INSTANTIATE_TEST_SUITE_P(
     Functions, FloatUnary,
     testing::Values(
-        UnaryCase{"sin", [](double x) { return floatSinCos(x).sin; }, vxSin, -2000, 2000, vxAsin, 1e-6, 1},
-        UnaryCase{"cos", [](double x) { return floatSinCos(x).cos; }, vxCos, -2000, 2000, cosInverse, 1e-6, 1},
-        UnaryCase{"exp", floatExp, vxExp, -90, 90, vxLog, 1e-36, 1e36},
         UnaryCase{"sin first of two", sinFirst, vxSin, -2000, 2000, vxAsin, 1e-6, 1},
         UnaryCase{"sin second of two", sinSecond, vxSin, -2000, 2000, vxAsin, 1e-6, 1},
         UnaryCase{"cos first of two", cosFirst, vxCos, -2000, 2000, cosInverse, 1e-6, 1},
@@ -129,9 +126,6 @@ TEST(FloatMath, SpecialValuesAreTheServices) {
                            0x1p20, -0x1p20, 0x1.fffffffffffffp19, 1e22, huge, inf, -inf, nan, 80, 80.5, -80,
                            -80.5, 88.8, -104, 710, 3.141592653589793, 1.5707963267948966};
   for (double x : values) {
-    EXPECT_TRUE(sameFloat(floatSinCos(x).sin, (float)vxSin(x))) << "sin " << x;
-    EXPECT_TRUE(sameFloat(floatSinCos(x).cos, (float)vxCos(x))) << "cos " << x;
-    EXPECT_TRUE(sameFloat(floatExp(x), (float)vxExp(x))) << "exp " << x;
     EXPECT_TRUE(sameFloat(floatAsin(x), (float)vxAsin(x))) << "asin " << x;
     for (double x2 : values) {
       EXPECT_TRUE(sameFloat(floatAtan2(x, x2), (float)vxAtan2(x, x2))) << "atan2 " << x << ", " << x2;

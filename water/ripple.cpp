@@ -22,7 +22,7 @@ struct TrainPair {
 
 TrainPair trainsAt(Double2 a1, Double2 a2, bool withSineSum) {
   using namespace floatmath;
-  SinCosOf<Double2> e1 = estimateSinCosPair(a1), e2 = estimateSinCosPair(a2);
+  SinCosPair e1 = estimateSinCos(a1), e2 = estimateSinCos(a2);
   Int4 certain1, certain2, sumCertain = {};
   TrainPair t{certainFloats(e1.cos, &certain1), certainFloats(e2.cos, &certain2), Float4{}};
   if (withSineSum) {
