@@ -390,8 +390,9 @@ int isVisible(Scene* scene, Surface* surface, float u, float v, GridVertex* out)
   float depth = s.z / s.w;
   if (!(depth >= 0.0f)) return 0;
 
-  // Cast the line of sight against every surface.
+  // Cast the line of sight against every surface that could hide the point.
   for (Surface* t = scene->first; t; t = t->next) {
+    if (t != surface && depth <= t->nearestDepth) continue;
     Vec4 local;
     if (t == surface)
       local = p;

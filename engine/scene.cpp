@@ -22,6 +22,37 @@ void gridBounds(double a, double b, int size, int* first, int* last) {
   *last = hi > size ? size : hi;
 }
 
+// nearestDepth of a plane surface. A hit (u, v) inside the widened
+// rectangle is the point (u, v, 0, 1), whose screen depth D = Z / W has
+// Z and W affine in (u, v): with W > 0 over the rectangle, D's least and
+// greatest values are at its corners. liesInFront forms Z and W as double
+// sums of exact products (three roundings of 2^-53 of the terms'
+// magnitudes S), rounds each to a float and divides in float (2^-24 each),
+// so its depth is at least
+//   Dmin - 2^-22 Dmax - 2^-50 (Sz + Dmax Sw) / Wmin;
+// the bound below allows four and sixteen times that, which also covers
+// the roundings of its own sums. Unknown unless W is plainly positive.
+double nearestPlaneDepth(const Surface* s) {
+  const float* m = s->toScreen.m;
+  const float us[2] = {s->uLoWide, s->uHiWide}, vs[2] = {s->vLoWide, s->vHiWide};
+  double lowest = __builtin_inf(), largest = 0, wMin = __builtin_inf(), zTerms = 0, wTerms = 0;
+  for (float u : us)
+    for (float v : vs) {
+      double z = (double)m[8] * u + (double)m[9] * v + m[11];
+      double w = (double)m[12] * u + (double)m[13] * v + m[15];
+      double depth = z / w;
+      lowest = smaller(lowest, depth);
+      largest = larger(largest, magnitude(depth));
+      wMin = smaller(wMin, w);
+      zTerms = larger(zTerms, magnitude((double)m[8] * u) + magnitude((double)m[9] * v) + magnitude(m[11]));
+      wTerms = larger(wTerms, magnitude((double)m[12] * u) + magnitude((double)m[13] * v) + magnitude(m[15]));
+    }
+  // Also false for NaN and infinite corners.
+  if (!(wMin > 0x1p-30 * wTerms && wTerms < 1e300 && zTerms < 1e300 && largest < 1e300))
+    return -__builtin_inf();
+  return lowest - 0x1p-20 * largest - 0x1p-46 * (zTerms + largest * wTerms) / wMin;
+}
+
 void prepareSurface(Surface* s, const Camera* camera) {
   // Grid of texel boundaries
   gridBounds(toTexel(s->uMin, s->uOrigin, s->uScale, s->uCentre),
@@ -54,6 +85,7 @@ void prepareSurface(Surface* s, const Camera* camera) {
   mat4Multiply(&s->toScreen, &camera->screen, &s->placement);
   mat4Invert(&s->fromScreen, &s->toScreen);
   mat4Cofactor(&s->normalMatrix, &s->modelView);
+  s->nearestDepth = s->pointIsParameters ? nearestPlaneDepth(s) : -__builtin_inf();
 }
 
 }  // namespace

@@ -111,6 +111,10 @@ class Surface {
   // which saves two calls for every line of sight.
   bool locatesHits = false;
 
+  // Set by surfaces whose point(u, v) is exactly (u, v, 0, 1): the plane
+  // z = 0 of their own coordinates.
+  bool pointIsParameters = false;
+
   // Filled by the driver.
   Surface* next = nullptr;            // list link, set by addSurface
   SurfaceDomain* domain = nullptr;    // painted part of the parameter plane
@@ -131,6 +135,10 @@ class Surface {
   Mat4 toScreen;                        // screen·placement
   Mat4 fromScreen;                      // toScreen⁻¹; column 2 is the eye
   Mat4 normalMatrix;                    // cofactor matrix of modelView
+  // No hit inside the widened rectangle lies at a screen depth below this,
+  // as the visibility test computes depths: a point at this depth or
+  // nearer cannot be hidden by the surface. −∞ where that is not known.
+  double nearestDepth = -__builtin_inf();
 
   // Set by relateSurfaces: from the drawn surface's coordinates to this one's.
   Mat4 toThis;

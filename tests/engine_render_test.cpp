@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <random>
 #include <vector>
@@ -416,6 +417,83 @@ TEST_F(EngineVisibility, PointsBeforeTheNearPlaneAreNotSeen) {
   place(&s, &d, translation(0, 0, 600));
   look(&s);
   EXPECT_EQ(isVisible(&scene, &s, 0, 0, nullptr), 0);
+}
+
+// Planes whose points are their parameters carry the nearest depth any hit
+// of theirs can have; a point at that depth or nearer is not cast against
+// them. The visibility of every vertex must be what casting against every
+// surface gives, and no depth the test computes for a hit may lie nearer.
+TEST(EngineNearestDepth, BoundsEveryHitAndChangesNoVertex) {
+  InitColourTables();
+  std::mt19937 random(41);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  TestImage picture{8, 8, grey(100)};
+  int vertices = 0, visible = 0, skipped = 0, bounded = 0;
+  for (int placement = 0; placement < 40; ++placement) {
+    TestPlane planes[3];
+    TestRectangle domains[3];
+    Scene scene;
+    Camera camera;
+    for (int k = 0; k < 3; ++k) {
+      planes[k].pointIsParameters = true;
+      Mat4 turn = product(rotationX(1.2 * unit(random)), rotationY(1.2 * unit(random)));
+      Mat4 place = product(translation(15 * unit(random), 15 * unit(random), 300 * unit(random)),
+                           product(turn, scaling(2 + 2 * unit(random))));
+      setSurface(&planes[k], &domains[k], &picture.image, -4, 4, -4, 4, 1, 1, place);
+      addSurface(&scene, &planes[k]);
+    }
+    makeCamera(&camera, 64, 48, 1000, 0);
+    prepareScene(&scene, &camera);
+    for (TestPlane& drawn : planes) {
+      relateSurfaces(&scene, &drawn);
+      if (drawn.nearestDepth > -INFINITY) ++bounded;
+      for (float u = -4.01f; u <= 4.01f; u += 0.23f)
+        for (float v = -4.01f; v <= 4.01f; v += 0.29f) {
+          Vec4 p = {u, v, 0, 1}, s;
+          mat4Transform(&s, &drawn.toScreen, &p);
+          float depth = s.z / s.w;
+          // No point of the widened rectangle is nearer than the bound.
+          if (u >= drawn.uLoWide && u <= drawn.uHiWide && v >= drawn.vLoWide && v <= drawn.vHiWide) {
+            ASSERT_GE(depth, drawn.nearestDepth) << placement << " at " << u << ", " << v;
+          }
+          for (const TestPlane& t : planes) skipped += &t != &drawn && depth <= t.nearestDepth;
+          GridVertex with, without;
+          int seen = isVisible(&scene, &drawn, u, v, &with);
+          double kept[3];
+          for (int k = 0; k < 3; ++k) kept[k] = planes[k].nearestDepth, planes[k].nearestDepth = -INFINITY;
+          ASSERT_EQ(seen, isVisible(&scene, &drawn, u, v, &without)) << placement << " at " << u << ", " << v;
+          for (int k = 0; k < 3; ++k) planes[k].nearestDepth = kept[k];
+          if (seen) {
+            ASSERT_EQ(memcmp(&with, &without, sizeof with), 0);
+          }
+          ++vertices;
+          visible += seen;
+        }
+    }
+  }
+  EXPECT_GT(bounded, 100);
+  EXPECT_GT(skipped, vertices / 4);
+  EXPECT_GT(visible, vertices / 4);
+  EXPECT_LT(visible, vertices * 9 / 10);
+}
+
+// Where the plane reaches behind the eye its depths have no lower bound.
+TEST(EngineNearestDepth, IsUnknownForAPlaneThroughTheEyesPlane) {
+  TestImage picture{8, 8, grey(100)};
+  TestPlane plane;
+  TestRectangle domain;
+  plane.pointIsParameters = true;
+  Scene scene;
+  Camera camera;
+  setSurface(&plane, &domain, &picture.image, -4, 4, -4, 4, 1, 1,
+             product(rotationX(1.5), scaling(400)));   // from z = -1600 to 1600; the eye is at 1000
+  addSurface(&scene, &plane);
+  makeCamera(&camera, 64, 48, 1000, 0);
+  prepareScene(&scene, &camera);
+  EXPECT_EQ(plane.nearestDepth, -INFINITY);
+  plane.placement = scaling(2);   // facing the eye: known
+  prepareScene(&scene, &camera);
+  EXPECT_GT(plane.nearestDepth, 0.0);
 }
 
 }  // namespace
