@@ -17,13 +17,6 @@ inline Double2 highPair(Float4 x) {
   return __builtin_ia32_cvtps2pd(__builtin_shufflevector(x, x, 2, 3, 2, 3));
 }
 
-// Two pairs of doubles rounded to floats, as one Float4: low in lanes 0
-// and 1, high in lanes 2 and 3.
-inline Float4 joinPairs(Double2 low, Double2 high) {
-  Float4 a = __builtin_ia32_cvtpd2ps(low), b = __builtin_ia32_cvtpd2ps(high);
-  return __builtin_shufflevector(a, b, 0, 1, 4, 5);
-}
-
 // Two Float4s whose lanes 0 and 1 hold results, as one: a's in lanes 0 and
 // 1, b's in lanes 2 and 3.
 inline Float4 joinLows(Float4 a, Float4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }

@@ -35,7 +35,7 @@ Tap tapAt(float coordinate, int size) {
 
 // Red, green, blue and a zero: one pixel in linear light, which SSE2 lerps
 // lane by lane with the same single operations as one channel at a time.
-typedef float Linear4 __attribute__((vector_size(16)));
+using Linear4 = Float4;
 
 Linear4 lerp(Linear4 a, Linear4 b, float w) { return a + (b - a) * w; }
 
