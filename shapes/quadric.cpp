@@ -4,9 +4,9 @@
 // near 0, as p's floats lie a hair off it); meet leaves that hit out when
 // the point it computes lies within the own-hit reach of p. The other root
 // cannot hide p when its depth is settled behind p's, or when its v lies
-// surely outside the painted rows; it hides p when its depth is settled in
-// front, meet surely reports it, and its parameters surely lie painted and
-// outside p's window. All judged with bounds on every difference between
+// surely outside the painted rows or its u outside the columns; it hides p
+// when its depth is settled in front, meet surely reports it, and its
+// parameters surely lie painted and outside p's window. All judged with bounds on every difference between
 // this estimate and what meet and point would compute:
 //   - the roots come from one sum without cancellation, and the line is
 //     taken only well away from touching the quadric, so each is good to
@@ -77,7 +77,17 @@ Sight QuadricSurface::ownSight(const OwnPoint& own, const Vec4* q, float depth) 
   double y[3] = {x[0] + other * d[0], x[1] + other * d[1], x[2] + other * d[2]};
   double error = hitError(y) + shift + 1e-6;
   HitDepth where = settleHitDepth(toScreen, HitPoint{y[0], y[1], y[2], error, true}, depth);
-  if (where == HitDepth::NotInFront || surelyOutsideRows(y, error))
+  bool unpainted = where == HitDepth::NotInFront || surelyOutsideRows(y, error);
+  // Where the columns do not go all round, its angle may lie surely
+  // outside them too.
+  const bool allRound = uLoWide <= -AngleLimit && uHiWide >= AngleLimit;
+  ParameterRange range;
+  bool angleKnown = false;
+  if (!unpainted && !allRound) {
+    angleKnown = angleRange(y, error, &range);
+    unpainted = angleKnown && (range.uHi < uLoWide || uHiWide < range.uLo);
+  }
+  if (unpainted)
     return OwnHits(&own).reach() > 2 * __builtin_fabs(t[ownRoot]) * length + shift
                ? Sight::Clear
                : Sight::Unsettled;
@@ -92,14 +102,13 @@ Sight QuadricSurface::ownSight(const OwnPoint& own, const Vec4* q, float depth) 
   const float* w = own.window;
   double extents = (-w[0] > w[1] ? -w[0] : w[1]) + (-w[2] > w[3] ? -w[2] : w[3]);
   double apart = 2 * (1 + __builtin_fabs(own.v)) * extents + 2 * error + 1e-6;
-  ParameterRange range;
   if (!(discriminant > 1e-6 * (b * b + __builtin_fabs(a * c) + __builtin_fabs(a))) ||
       !(__builtin_fabs(other) * length > apart) || !reportsHit(x, y, error, &range))
     return Sight::Unsettled;
-  if (uLoWide <= -AngleLimit && uHiWide >= AngleLimit) {   // any angle is inside
+  if (allRound) {   // any angle is inside
     range.uLo = -AngleLimit;
     range.uHi = AngleLimit;
-  } else if (!angleRange(y, error, &range)) {
+  } else if (!angleKnown) {
     return Sight::Unsettled;
   }
   bool painted = uLoWide <= range.uLo && range.uHi <= uHiWide && vLoWide <= range.vLo &&

@@ -193,7 +193,7 @@ class QuadricSurface : public Surface {
   }
   // Whether meet surely reports the hit of the line from its own point p
   // that lies within `error` of x in each coordinate, and if so the range
-  // that holds the float v it gives.
+  // that holds the float v it gives (out's vLo and vHi; its u is left be).
   virtual bool reportsHit(const double* p, const double* x, double error,
                           ParameterRange* out) const = 0;
   // The angle around the axis of a hit within `error` of x, as a range
