@@ -60,8 +60,8 @@ bool isSelfHit(const Surface* s, float du, float dv) {
 // error times the row's weights, plus the roundings: 2^-23 of the value for
 // the float, 2^-48 of the terms' magnitudes for the doubles (bounded by the
 // weights times |x| + |y| + |z|, plus the last column); the quotient by its
-// extremes, widened by 2^-22 for the division. Only an interval clear of 0
-// and of depth settles anything, and only with normal floats throughout.
+// extremes, widened for the division. Only an interval clear of 0 and of
+// depth settles anything, and only with normal floats throughout.
 HitDepth settleHitDepth(const Mat4& toScreen, const HitPoint& hit, float depth) {
   if (!hit.known) return HitDepth::Unsettled;
   double size = __builtin_fabs(hit.x) + __builtin_fabs(hit.y) + __builtin_fabs(hit.z);
@@ -84,13 +84,17 @@ HitDepth settleHitDepth(const Mat4& toScreen, const HitPoint& hit, float depth) 
     wLo = -wHi, wHi = -w;
   }
   if (!(wLo > 0)) return HitDepth::Unsettled;   // w may be 0 (or NaN)
-  // With w > 0 the quotient grows with z, and shrinks with w for z >= 0.
-  double lo = zLo / (zLo >= 0 ? wHi : wLo);
-  double hi = zHi / (zHi >= 0 ? wLo : wHi);
-  lo -= 0x1p-22 * __builtin_fabs(lo);
-  hi += 0x1p-22 * __builtin_fabs(hi);
-  if (lo > 0 && hi < depth) return HitDepth::InFront;
-  if (lo > depth || hi < -1e-30) return HitDepth::NotInFront;   // a tiny one may round to -0
+  // With w > 0 the quotient grows with z, and shrinks with w for z >= 0:
+  // it lies above depth where zLo >= 0 and zLo > depth·wHi, and so on. The
+  // comparisons are made as products, not quotients (a division costs many
+  // multiplications' time), with 2^-20 for the float division and the
+  // products' own roundings, and clear of the tiny quotients that would
+  // not stay normal floats.
+  const double Wider = 1 + 0x1p-20, Narrower = 1 - 0x1p-20;
+  const double d = depth;
+  if (zLo > 0x1p-100 * wHi && zHi * Wider < d * wLo) return HitDepth::InFront;
+  if (zLo >= 0 && zLo * Narrower > d * wHi) return HitDepth::NotInFront;
+  if (zHi * Narrower < -1e-30 * wHi) return HitDepth::NotInFront;   // a tiny one may round to -0
   return HitDepth::Unsettled;
 }
 

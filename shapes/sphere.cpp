@@ -13,9 +13,13 @@ namespace {
 // point lies up to 6e-8 off the sphere (its root is rounded to a float),
 // which moves u not at all, but v, the arcsine of the height alone, by up to
 // 6e-8 / r, r being the point's distance from the axis. Four times over; on
-// the axis no bound at all.
+// the axis no bound at all. Most points lie within 60 degrees of the
+// equator, r >= 1/2, where 4.8e-7 bounds the last term without a square
+// root and a division.
 double sphereHitError(const double* x) {
-  return 2e-6 + 2.4e-7 / squareRoot(x[0] * x[0] + x[1] * x[1]);
+  double rSquared = x[0] * x[0] + x[1] * x[1];
+  if (rSquared >= 0.25) return 2e-6 + 4.8e-7;
+  return 2e-6 + 2.4e-7 / squareRoot(rSquared);
 }
 
 HitPoint hitPoint(const long double* h, long double scale) {

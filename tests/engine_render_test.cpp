@@ -500,8 +500,9 @@ TEST(EngineNearestDepth, IsUnknownForAPlaneThroughTheEyesPlane) {
 
 // Settled depths against the point's own depth, for points anywhere within
 // the error of the known point, from surfaces placed at random before a
-// real camera, with depths drawn near the point's own so that every answer
-// occurs.
+// real camera (every fourth one about the eye's plane, so that hits behind
+// the eye occur), with depths drawn near the point's own so that every
+// answer occurs.
 TEST_F(EngineVisibility, SettledHitDepthsAgreeWithThePointsOwnDepth) {
   std::mt19937 random(3);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -510,7 +511,8 @@ TEST_F(EngineVisibility, SettledHitDepthsAgreeWithThePointsOwnDepth) {
     TestPlane plane;
     TestRectangle d;
     Mat4 turn = product(rotationX(3 * unit(random)), rotationY(3 * unit(random)));
-    place(&plane, &d, product(translation(0, 0, 400 * (float)unit(random)), product(turn, scaling(20))));
+    float z = (placement % 4 == 3 ? 1000 : 0) + 400 * (float)unit(random);
+    place(&plane, &d, product(translation(0, 0, z), product(turn, scaling(20))));
     look(&plane);
     for (int k = 0; k < 5000; ++k, ++trials) {
       double error = pow(10.0, -6.5 + 4 * (unit(random) + 1) / 2);
