@@ -52,7 +52,8 @@ Sight QuadricSurface::ownSight(const OwnPoint& own, const Vec4* q, float depth) 
   const Vec4& p = *own.p;
   if (!(q->w != 0.0f) || p.w != 1.0f) return Sight::Unsettled;
   double x[3] = {p.x, p.y, p.z};
-  double d[3] = {q->x / (double)q->w - x[0], q->y / (double)q->w - x[1], q->z / (double)q->w - x[2]};
+  const double* e = eyeAt(*q);
+  double d[3] = {e[0] - x[0], e[1] - x[1], e[2] - x[2]};
   const Form& f = form_;
   double acrossSquared = d[0] * d[0] + d[1] * d[1];
   double lengthSquared = acrossSquared + d[2] * d[2];
@@ -88,7 +89,7 @@ Sight QuadricSurface::ownSight(const OwnPoint& own, const Vec4* q, float depth) 
     unpainted = angleKnown && (range.uHi < uLoWide || uHiWide < range.uLo);
   }
   if (unpainted)
-    return OwnHits(&own).reach() > 2 * __builtin_fabs(t[ownRoot]) * length + shift
+    return OwnHits(&own).covers(2 * __builtin_fabs(t[ownRoot]) * length + shift)
                ? Sight::Clear
                : Sight::Unsettled;
   // In front, it hides p if meet surely reports it (the line well away

@@ -128,8 +128,11 @@ class OwnHits {
     point_ = &p;
     reachSquared_ = reach * reach;
   }
-  // The distance within which a hit is the point itself; 0 when none is.
-  double reach() const { return point_ ? squareRoot(reachSquared_) : 0.0; }
+  // Whether every hit within `distance` (at least 0) of the point is the
+  // point itself. The square's rounding is far inside the reach's margins.
+  bool covers(double distance) const {
+    return point_ && distance * distance * (1 + 0x1p-50) < reachSquared_;
+  }
   // Whether the hit (x, y, z) / scale, scale > 0, is the point itself.
   bool has(long double x, long double y, long double z, long double scale) const {
     if (!point_) return false;
@@ -205,5 +208,19 @@ class QuadricSurface : public Surface {
   static constexpr double AngleLimit = 3.1416;
 
  private:
+  // The eye q / w in surface coordinates, divided out once for all the
+  // lines of sight that share it.
+  const double* eyeAt(const Vec4& q) {
+    if (__builtin_memcmp(&q, &eyeSeen_, sizeof q) != 0) {
+      eyeSeen_ = q;
+      eye_[0] = q.x / (double)q.w;
+      eye_[1] = q.y / (double)q.w;
+      eye_[2] = q.z / (double)q.w;
+    }
+    return eye_;
+  }
+
   Form form_;
+  Vec4 eyeSeen_ = {0, 0, 0, 0};   // w = 0 is no eye: ownSight takes none
+  double eye_[3] = {0, 0, 0};
 };
