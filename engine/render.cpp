@@ -210,7 +210,24 @@ inline float between(float weight, float a, float b) {
   return weight * a + (1.0f - weight) * b;
 }
 
-void paint(Scene* scene, Surface* surface, RenderFrame* frame, int flags,
+// The shade of a surface's cells: worked out once where its tangent plane is
+// the same everywhere, else at each cell's sample point.
+class CellShading {
+ public:
+  CellShading(Scene* scene, Surface* s)
+      : scene_(scene), s_(s), constant_(s->tangentPlaneIsConstant) {
+    if (constant_) value_ = shadeFactor(scene, s, 0.0f, 0.0f);
+  }
+  float at(float u, float v) const { return constant_ ? value_ : shadeFactor(scene_, s_, u, v); }
+
+ private:
+  Scene* scene_;
+  Surface* s_;
+  bool constant_;
+  float value_ = 0.0f;
+};
+
+void paint(Surface* surface, const CellShading& shading, RenderFrame* frame, int flags,
            GridVertex* vertex, const CellPlace* place) {
   const CellShape& shape = cellShapes[flags];
   CellPolygon poly;
@@ -218,8 +235,7 @@ void paint(Scene* scene, Surface* surface, RenderFrame* frame, int flags,
   for (int k = 0; k < shape.count; ++k) poly.vertex[k] = &vertex[(int)shape.slot[k]];
   float su = between(shape.uLeftWeight, place->uLeft, place->uRight);
   float sv = between(shape.vOldWeight, place->vOld, place->vNew);
-  float shade = shadeFactor(scene, surface, su, sv);
-  paintCell(surface, frame, &poly, flags == AllCorners, shade, place);
+  paintCell(surface, frame, &poly, flags == AllCorners, shading.at(su, sv), place);
 }
 
 // The grid cache a surface is drawn with: the frame's own when it is large
@@ -288,7 +304,7 @@ int newRowStep(Scene* scene, Surface* s, float uPrev, float u, float v, int flag
 class GridWalk {
  public:
   GridWalk(Scene* scene, Surface* s, RenderFrame* frame, int halfStep, GridCacheEntry* cache)
-      : scene_(scene), s_(s), frame_(frame), halfStep_(halfStep) {
+      : scene_(scene), s_(s), frame_(frame), halfStep_(halfStep), shading_(scene, s) {
     cache_.base = cache;
     cache_.columns = s->gridU1 - s->gridU0;
     cache_.newer = 0;
@@ -349,7 +365,7 @@ class GridWalk {
       place_.doubleU = i - iPrev == 2;
       place_.uLeft = uPrev;
       place_.uRight = u;
-      paint(scene_, s_, frame_, flags, cell_, &place_);
+      paint(s_, shading_, frame_, flags, cell_, &place_);
     }
   }
 
@@ -377,6 +393,7 @@ class GridWalk {
   Surface* s_;
   RenderFrame* frame_;
   int halfStep_;
+  CellShading shading_;
   CacheRows cache_;
   GridVertex cell_[CellSlots] = {};
   GridVertex rowStart_ = {};

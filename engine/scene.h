@@ -115,6 +115,10 @@ class Surface {
   // z = 0 of their own coordinates.
   bool pointIsParameters = false;
 
+  // Set by surfaces whose tangentPlane(u, v) is the same for every (u, v):
+  // their cells' shade is worked out once a field.
+  bool tangentPlaneIsConstant = false;
+
   // Filled by the driver.
   Surface* next = nullptr;            // list link, set by addSurface
   SurfaceDomain* domain = nullptr;    // painted part of the parameter plane

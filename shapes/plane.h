@@ -8,7 +8,10 @@
 // The plane z = 0 of its own coordinates, with (u, v) = (x, y).
 class PlaneSurface : public Surface {
  public:
-  PlaneSurface() { pointIsParameters = true; }
+  PlaneSurface() {
+    pointIsParameters = true;
+    tangentPlaneIsConstant = true;
+  }
   void point(Vec4* out, float u, float v) override;
   void tangentPlane(Vec4* out, float u, float v) override;
   int intersect(float* hits, const Vec4* p, const Vec4* q) override;

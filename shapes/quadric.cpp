@@ -6,8 +6,9 @@
 // cannot hide p when its depth is settled behind p's, or when its v lies
 // surely outside the painted rows or its u outside the columns; it hides p
 // when its depth is settled in front, meet surely reports it, and its
-// parameters surely lie painted and outside p's window. All judged with bounds on every difference between
-// this estimate and what meet and point would compute:
+// parameters surely lie painted and outside p's window. All judged with
+// bounds on every difference between this estimate and what meet and point
+// would compute:
 //   - the roots come from one sum without cancellation, and the line is
 //     taken only well away from touching the quadric, so each is good to
 //     far below 1e-6;
