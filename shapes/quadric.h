@@ -211,8 +211,11 @@ class QuadricSurface : public Surface {
   // The eye q / w in surface coordinates, divided out once for all the
   // lines of sight that share it.
   const double* eyeAt(const Vec4& q) {
-    if (__builtin_memcmp(&q, &eyeSeen_, sizeof q) != 0) {
-      eyeSeen_ = q;
+    uint32_t bits[4];
+    __builtin_memcpy(bits, &q, sizeof bits);
+    if (bits[0] != eyeBits_[0] || bits[1] != eyeBits_[1] || bits[2] != eyeBits_[2] ||
+        bits[3] != eyeBits_[3]) {
+      __builtin_memcpy(eyeBits_, bits, sizeof bits);
       eye_[0] = q.x / (double)q.w;
       eye_[1] = q.y / (double)q.w;
       eye_[2] = q.z / (double)q.w;
@@ -221,6 +224,6 @@ class QuadricSurface : public Surface {
   }
 
   Form form_;
-  Vec4 eyeSeen_ = {0, 0, 0, 0};   // w = 0 is no eye: ownSight takes none
+  uint32_t eyeBits_[4] = {0, 0, 0, 0};   // w = 0 is no eye: ownSight takes none
   double eye_[3] = {0, 0, 0};
 };

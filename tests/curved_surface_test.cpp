@@ -338,10 +338,12 @@ TEST(CurvedSurfaceLines, OwnSightAgreesWithTheHits) {
     int settled[2] = {0, 0}, trials = 0;
     bool isSphere = c.make() == makeSphere();
     float vLow = isSphere ? -P / 2 : c.vLow, vHigh = isSphere ? P / 2 : c.vHigh;
+    // One surface of each kind through all the placements, each with an eye
+    // of its own: what a surface keeps of one eye must not serve the next.
+    SphereSurface sphere;
+    CylinderSurface cylinder;
+    ConeSurface cone;
     for (int placement = 0; placement < 20; ++placement) {
-      SphereSurface sphere;
-      CylinderSurface cylinder;
-      ConeSurface cone;
       Surface* surface = isSphere ? (Surface*)&sphere : c.make() == makeCylinder() ? (Surface*)&cylinder : &cone;
       TestRectangle domain;
       Scene scene;
