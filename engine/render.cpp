@@ -39,7 +39,7 @@ void toGridVertex(const Vec4* s, float u, float v, GridVertex* out) {
 void project(Surface* surface, float u, float v, GridVertex* out) {
   Vec4 p, s;
   surface->point(&p, u, v);
-  mat4Transform(&s, &surface->toScreen, &p);
+  mat4Transform(&s, &surface->toScreenPairs, &p);
   toGridVertex(&s, u, v, out);
 }
 
@@ -135,7 +135,7 @@ bool hidesLocated(Surface* t, bool isTested, const Vec4* p, float u, float v, fl
     if (settled == HitDepth::NotInFront) continue;
     Vec4 q;
     t->point(&q, hu, hv);
-    if (liesInFront(t->toScreen, q, depth)) return true;
+    if (liesInFront(t->toScreenPairs, q, depth)) return true;
   }
   return false;
 }
@@ -153,7 +153,7 @@ bool hides(Surface* t, bool isTested, const Vec4* p, float u, float v, float dep
     if (!mayHide(t, isTested, hu, hv, u, v)) continue;
     Vec4 q;
     t->point(&q, hu, hv);
-    if (liesInFront(t->toScreen, q, depth)) return true;
+    if (liesInFront(t->toScreenPairs, q, depth)) return true;
   }
   return false;
 }
@@ -407,7 +407,7 @@ int isVisible(Scene* scene, Surface* surface, float u, float v, GridVertex* out)
   // The point must lie at or beyond the near plane.
   Vec4 p, s;
   surface->point(&p, u, v);
-  mat4Transform(&s, &surface->toScreen, &p);
+  mat4Transform(&s, &surface->toScreenPairs, &p);
   float depth = s.z / s.w;
   if (!(depth >= 0.0f)) return 0;
 
@@ -418,7 +418,7 @@ int isVisible(Scene* scene, Surface* surface, float u, float v, GridVertex* out)
     if (t == surface)
       local = p;
     else
-      mat4Transform(&local, &t->toThis, &p);
+      mat4Transform(&local, &t->toThisPairs, &p);
     if (hides(t, t == surface, &local, u, v, depth)) return 0;
   }
   if (out) toGridVertex(&s, u, v, out);

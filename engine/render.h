@@ -43,12 +43,17 @@ void findEdgePoint(Scene* scene, GridVertex* out, Surface* surface,
 
 // Whether the surface point q (surface coordinates) lies on screen at a
 // depth of at least 0 and below depth, through toScreen.
-inline bool liesInFront(const Mat4& toScreen, const Vec4& q, float depth) {
+inline bool liesInFront(const Mat4Pairs& toScreen, const Vec4& q, float depth) {
   Vec4 h;
   mat4Transform(&h, &toScreen, &q);
   if (h.w == 0.0f) return false;
   float dh = h.z / h.w;
   return dh >= 0.0f && dh < depth;
+}
+inline bool liesInFront(const Mat4& toScreen, const Vec4& q, float depth) {
+  Mat4Pairs pairs;
+  mat4Pairs(&pairs, &toScreen);
+  return liesInFront(pairs, q, depth);
 }
 
 // What a hit's known point settles about liesInFront for the point that

@@ -83,6 +83,7 @@ void prepareSurface(Surface* s, const Camera* camera) {
   mat4Invert(&s->inversePlacement, &s->placement);
   mat4Multiply(&s->modelView, &camera->view, &s->placement);
   mat4Multiply(&s->toScreen, &camera->screen, &s->placement);
+  mat4Pairs(&s->toScreenPairs, &s->toScreen);
   mat4Invert(&s->fromScreen, &s->toScreen);
   mat4Cofactor(&s->normalMatrix, &s->modelView);
   s->nearestDepth = s->pointIsParameters ? nearestPlaneDepth(s) : -__builtin_inf();
@@ -142,6 +143,7 @@ void relateSurfaces(Scene* scene, Surface* drawn) {
       mat4Identity(&s->toThis);
     else
       mat4Multiply(&s->toThis, &s->inversePlacement, &drawn->placement);
+    mat4Pairs(&s->toThisPairs, &s->toThis);
   }
 }
 

@@ -137,6 +137,7 @@ class Surface {
   Mat4 inversePlacement;
   Mat4 modelView;                       // view·placement
   Mat4 toScreen;                        // screen·placement
+  Mat4Pairs toScreenPairs;              // toScreen widened, for the visibility test
   Mat4 fromScreen;                      // toScreen⁻¹; column 2 is the eye
   Mat4 normalMatrix;                    // cofactor matrix of modelView
   // No hit inside the widened rectangle lies at a screen depth below this,
@@ -146,6 +147,7 @@ class Surface {
 
   // Set by relateSurfaces: from the drawn surface's coordinates to this one's.
   Mat4 toThis;
+  Mat4Pairs toThisPairs;   // toThis widened, for the visibility test
 };
 
 // The painted region of a surface's parameter plane.

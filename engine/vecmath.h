@@ -19,20 +19,39 @@ struct Mat4 {
 
 void mat4Identity(Mat4* m);
 void mat4Multiply(Mat4* out, const Mat4* a, const Mat4* b);   // out = a·b
+// A matrix's columns as pairs of doubles (rows 0 and 1, rows 2 and 3), for
+// a matrix that transforms many points: its floats are widened once.
+struct Mat4Pairs {
+  typedef double RowPair __attribute__((vector_size(16)));
+  RowPair upper[4], lower[4];
+};
+
+inline void mat4Pairs(Mat4Pairs* out, const Mat4* m) {
+  const float* a = m->m;
+  for (int c = 0; c < 4; ++c) {
+    out->upper[c] = Mat4Pairs::RowPair{a[c], a[4 + c]};
+    out->lower[c] = Mat4Pairs::RowPair{a[8 + c], a[12 + c]};
+  }
+}
+
 // out = m·p: each row's sum formed in double, column by column, and rounded
 // to float once. Inline, and two rows at a time in SSE2 (the same exact
 // products and the same additions in the same order, lane by lane): the
 // visibility test transforms every grid vertex into every surface.
-inline void mat4Transform(Vec4* out, const Mat4* m, const Vec4* p) {
-  typedef double RowPair __attribute__((vector_size(16)));
-  const float* a = m->m;
+inline void mat4Transform(Vec4* out, const Mat4Pairs* m, const Vec4* p) {
   const double in[4] = {p->x, p->y, p->z, p->w};
-  RowPair upper = {0.0, 0.0}, lower = {0.0, 0.0};   // rows 0 and 1, rows 2 and 3
+  Mat4Pairs::RowPair upper = {0.0, 0.0}, lower = {0.0, 0.0};
   for (int c = 0; c < 4; ++c) {
-    upper += RowPair{a[c], a[4 + c]} * in[c];
-    lower += RowPair{a[8 + c], a[12 + c]} * in[c];
+    upper += m->upper[c] * in[c];
+    lower += m->lower[c] * in[c];
   }
   *out = Vec4{(float)upper[0], (float)upper[1], (float)lower[0], (float)lower[1]};
+}
+
+inline void mat4Transform(Vec4* out, const Mat4* m, const Vec4* p) {
+  Mat4Pairs pairs;
+  mat4Pairs(&pairs, m);
+  mat4Transform(out, &pairs, p);
 }
 double dot4(const Vec4* a, const Vec4* b);
 double dot3(const Vec4* a, const Vec4* b);   // ignores w
