@@ -50,11 +50,6 @@ inline bool liesInFront(const Mat4Pairs& toScreen, const Vec4& q, float depth) {
   float dh = h.z / h.w;
   return dh >= 0.0f && dh < depth;
 }
-inline bool liesInFront(const Mat4& toScreen, const Vec4& q, float depth) {
-  Mat4Pairs pairs;
-  mat4Pairs(&pairs, &toScreen);
-  return liesInFront(pairs, q, depth);
-}
 
 // What a hit's known point settles about liesInFront for the point that
 // the hit's parameters give, which lies within hit.error of it: InFront and

@@ -403,7 +403,7 @@ TEST(CurvedSurfaceLines, OwnSightAgreesWithTheHits) {
             continue;
           Vec4 q;
           surface->point(&q, hu, hv);
-          hidden = hidden || liesInFront(surface->toScreen, q, depth);
+          hidden = hidden || liesInFront(surface->toScreenPairs, q, depth);
         }
         EXPECT_EQ(hidden, sight == Sight::Hidden)
             << "(" << u << ", " << v << ") window " << size;

@@ -528,7 +528,7 @@ TEST_F(EngineVisibility, SettledHitDepthsAgreeWithThePointsOwnDepth) {
                          own + 50 * (float)unit(random)};
       for (float depth : depths) {
         HitDepth answer = settleHitDepth(plane.toScreen, hit, depth);
-        bool inFront = liesInFront(plane.toScreen, q, depth);
+        bool inFront = liesInFront(plane.toScreenPairs, q, depth);
         if (answer == HitDepth::Unsettled) continue;
         ++settled;
         EXPECT_EQ(answer == HitDepth::InFront, inFront)
