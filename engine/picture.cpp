@@ -13,20 +13,14 @@ void composite(RenderFrame* frame, VideoPixel* dst, int dstStrideBytes) {
     for (int c = 0; c < frame->width; ++c) {
       float w = frame->coverage[base + c];
       if (w <= 0.0f) continue;
-      LinearRgb colour;
+      // Red, green and blue in lanes 0 to 2: each lane's quotient, product
+      // and sum is the one IEEE operation a channel of its own would do.
+      Float4 sum = {frame->red[base + c], frame->green[base + c], frame->blue[base + c], 0.0f};
       if (w >= 1.0f) {
-        colour.red = frame->red[base + c] / w;
-        colour.green = frame->green[base + c] / w;
-        colour.blue = frame->blue[base + c] / w;
+        LinearToVideo(&out[c], sum / w);
       } else {
-        LinearRgb behind;
-        VideoToLinear(&behind, &out[c]);
-        float rest = 1.0f - w;
-        colour.red = frame->red[base + c] + rest * behind.red;
-        colour.green = frame->green[base + c] + rest * behind.green;
-        colour.blue = frame->blue[base + c] + rest * behind.blue;
+        LinearToVideo(&out[c], sum + (1.0f - w) * VideoToLinear(&out[c]));
       }
-      LinearToVideo(&out[c], &colour);
     }
   }
 }
@@ -40,16 +34,9 @@ inline const VideoPixel* pixelAt(const VideoPixel* image, int strideBytes, int r
 
 // Mean of count pixels in linear light, back to video.
 void meanOf(VideoPixel* out, const VideoPixel* const* in, int count, float weight) {
-  LinearRgb sum, one;
-  VideoToLinear(&sum, in[0]);
-  for (int k = 1; k < count; ++k) {
-    VideoToLinear(&one, in[k]);
-    sum.red += one.red;
-    sum.green += one.green;
-    sum.blue += one.blue;
-  }
-  LinearRgb mean = {sum.red * weight, sum.green * weight, sum.blue * weight};
-  LinearToVideo(out, &mean);
+  Float4 sum = VideoToLinear(in[0]);
+  for (int k = 1; k < count; ++k) sum += VideoToLinear(in[k]);
+  LinearToVideo(out, sum * weight);
 }
 
 }  // namespace

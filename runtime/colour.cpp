@@ -10,10 +10,11 @@
 float gammaToLinearTable[GammaCodeMax - GammaCodeMin + 1];
 int16_t linearToGammaTable[LinearIndexMax - LinearIndexMin + 1];
 
-namespace {
-int tablesReady = 0;
 uint8_t lumaCode[LumaIndexMax - LumaIndexMin + 1];
 uint8_t chromaCode[ChromaIndexMax - ChromaIndexMin + 1];
+
+namespace {
+int tablesReady = 0;
 
 // Curve constants: V = 1.0993 L^0.45 - 0.0993 above the straight segment.
 const double CurveGain = 1.099296826809443;
@@ -59,15 +60,6 @@ void buildCodes() {
     chromaCode[i - ChromaIndexMin] = (uint8_t)clamped(i + 128, 1, 254);
 }
 
-// 1148 c rounded half away from zero, limited to the table so that no
-// component, however far out of range, indexes outside it.
-int linearIndex(float component) {
-  double scaled = (double)LinearStepsToWhite * component;
-  if (!(scaled > LinearIndexMin - 0.5)) return LinearIndexMin;   // also NaN
-  if (scaled >= LinearIndexMax + 0.5) return LinearIndexMax;
-  return scaled < 0 ? -(int)(0.5 - scaled) : (int)(scaled + 0.5);
-}
-
 }  // namespace
 
 void InitColourTables() {
@@ -75,17 +67,4 @@ void InitColourTables() {
   tablesReady = 1;
   buildCurves();
   buildCodes();
-}
-
-void LinearToVideo(VideoPixel* out, const LinearRgb* in) {
-  int r = linearToGammaTable[linearIndex(in->red) - LinearIndexMin];
-  int g = linearToGammaTable[linearIndex(in->green) - LinearIndexMin];
-  int b = linearToGammaTable[linearIndex(in->blue) - LinearIndexMin];
-  int y = (1053 * r + 2066 * g + 400 * b + 2048) >> 12;
-  int cb = (1801 * (b - r) + 1193 * (r - g) + 2048) >> 12;
-  int cr = (1509 * (b - g) - 1801 * (b - r) + 2048) >> 12;
-  out->unused = 0;
-  out->cr = chromaCode[cr - ChromaIndexMin];
-  out->cb = chromaCode[cb - ChromaIndexMin];
-  out->y = lumaCode[y - LumaIndexMin];
 }

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "runtime/lanes.h"
+
 // Bytes in memory: 0 unused, 1 Cr, 2 Cb, 3 Y.
 struct VideoPixel {
   uint8_t unused;
@@ -30,12 +32,57 @@ enum : int {
 };
 
 void InitColourTables();
-void LinearToVideo(VideoPixel* out, const LinearRgb* in);
 
 // Linear light of each gamma code, indexed from GammaCodeMin.
 extern float gammaToLinearTable[GammaCodeMax - GammaCodeMin + 1];
 // The gamma code of each linear step, indexed from LinearIndexMin.
 extern int16_t linearToGammaTable[LinearIndexMax - LinearIndexMin + 1];
+// The byte of each luma and chroma value, indexed from LumaIndexMin and
+// ChromaIndexMin.
+extern uint8_t lumaCode[LumaIndexMax - LumaIndexMin + 1];
+extern uint8_t chromaCode[ChromaIndexMax - ChromaIndexMin + 1];
+
+// The linear step of each of red, green and blue (lanes 0, 1 and 2; lane 3
+// is not looked at), in lanes 0 and 1 of the first result and lane 0 of the
+// second: 1148 c rounded half away from zero, limited to the table, so that
+// no component, however far out of range, indexes outside it, NaN taking the
+// lowest step. Limiting first rounds nothing differently: what lies within
+// half a step beyond an end rounds to that end anyway. Truncation is
+// symmetric about zero, so |x| + 1/2 truncated, given x's sign, is x rounded
+// half away from zero. No branch: the components of neighbouring pixels
+// fall either side of any test.
+inline void linearSteps(Float4 rgb, Int4* redGreen, Int4* blue) {
+  const Double2 steps = {(double)LinearStepsToWhite, (double)LinearStepsToWhite};
+  const Double2 lowest = {(double)LinearIndexMin, (double)LinearIndexMin};
+  const Double2 highest = {(double)LinearIndexMax, (double)LinearIndexMax};
+  const Bits2 sign = {1ull << 63, 1ull << 63};
+  auto rounded = [&](Double2 scaled) {
+    // maxpd gives its second operand where the first is NaN.
+    Double2 x = __builtin_ia32_minpd(__builtin_ia32_maxpd(scaled, lowest), highest);
+    Double2 away = (Double2)((Bits2)x & ~sign) + 0.5;
+    return __builtin_ia32_cvttpd2dq((Double2)((Bits2)away | ((Bits2)x & sign)));
+  };
+  *redGreen = rounded(lowPair(rgb) * steps);
+  *blue = rounded(highPair(rgb) * steps);
+}
+
+// Linear light, red, green and blue in lanes 0 to 2, to the video pixel.
+inline void LinearToVideo(VideoPixel* out, Float4 rgb) {
+  Int4 redGreen, blue;
+  linearSteps(rgb, &redGreen, &blue);
+  int r = linearToGammaTable[redGreen[0] - LinearIndexMin];
+  int g = linearToGammaTable[redGreen[1] - LinearIndexMin];
+  int b = linearToGammaTable[blue[0] - LinearIndexMin];
+  int y = (1053 * r + 2066 * g + 400 * b + 2048) >> 12;
+  int cb = (1801 * (b - r) + 1193 * (r - g) + 2048) >> 12;
+  int cr = (1509 * (b - g) - 1801 * (b - r) + 2048) >> 12;
+  *out = VideoPixel{0, chromaCode[cr - ChromaIndexMin], chromaCode[cb - ChromaIndexMin],
+                    lumaCode[y - LumaIndexMin]};
+}
+
+inline void LinearToVideo(VideoPixel* out, const LinearRgb* in) {
+  LinearToVideo(out, Float4{in->red, in->green, in->blue, 0.0f});
+}
 
 // Inline: the samplers convert four pixels for every one they write.
 inline void VideoToLinear(LinearRgb* out, const VideoPixel* in) {
@@ -46,4 +93,11 @@ inline void VideoToLinear(LinearRgb* out, const VideoPixel* in) {
   out->red = gammaToLinearTable[r - GammaCodeMin];
   out->green = gammaToLinearTable[g - GammaCodeMin];
   out->blue = gammaToLinearTable[b - GammaCodeMin];
+}
+
+// The same as red, green and blue in lanes 0 to 2, 0 in lane 3.
+inline Float4 VideoToLinear(const VideoPixel* in) {
+  LinearRgb c;
+  VideoToLinear(&c, in);
+  return Float4{c.red, c.green, c.blue, 0.0f};
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "runtime/colour.h"
 
 namespace {
@@ -79,6 +82,42 @@ TEST_F(ColourTest, ComponentsFarOutOfRangeAreLimitedToTheTableEnds) {
   EXPECT_EQ(toVideo(-1e9f, -1e9f, -1e9f).y, 1);
   VideoPixel p = toVideo(0.0f / 0.0f, 0.5f, 0.5f);   // NaN does not crash either
   EXPECT_GE(p.y, 1);
+}
+
+// The linear step of a component: 1148 c rounded half away from zero,
+// limited to the table, NaN to its first entry.
+int stepOf(float c) {
+  double scaled = 1148.0 * c;
+  if (!(scaled > LinearIndexMin - 0.5)) return LinearIndexMin;
+  if (scaled >= LinearIndexMax + 0.5) return LinearIndexMax;
+  return scaled < 0 ? -(int)(0.5 - scaled) : (int)(scaled + 0.5);
+}
+
+// Every step's middle and both its half-way points, the floats either side
+// of them, the exact ties (1148 · m/8 for odd m is half-way between two
+// steps), the ends of the table and past them, zeros, infinities and NaN:
+// each lane's step is the rounded one, whatever the other lanes hold.
+TEST_F(ColourTest, LinearStepsRoundHalfAwayFromZeroInEveryLane) {
+  std::vector<float> probes = {0.0f, -0.0f, __builtin_inff(), -__builtin_inff(), __builtin_nanf(""),
+                               1e30f, -1e30f, 1e-30f, -1e-30f};
+  for (int i = LinearIndexMin - 3; i <= LinearIndexMax + 3; ++i)
+    for (double at : {i - 0.5, (double)i, i + 0.5}) {
+      float c = (float)(at / 1148.0);
+      probes.insert(probes.end(), {c, std::nextafter(c, 1e9f), std::nextafter(c, -1e9f)});
+    }
+  for (int m = -25; m <= 25; m += 2) probes.push_back(m / 8.0f);
+  ASSERT_EQ(stepOf(0.125f), 144);   // 143.5: a tie
+  ASSERT_EQ(stepOf(-0.125f), -144);
+
+  const size_t n = probes.size();
+  for (size_t k = 0; k < n; ++k) {
+    float r = probes[k], g = probes[(k + 7) % n], b = probes[(k + n / 2) % n];
+    Int4 redGreen, blue;
+    linearSteps(Float4{r, g, b, __builtin_nanf("")}, &redGreen, &blue);
+    ASSERT_EQ(redGreen[0], stepOf(r)) << r;
+    ASSERT_EQ(redGreen[1], stepOf(g)) << g;
+    ASSERT_EQ(blue[0], stepOf(b)) << b;
+  }
 }
 
 TEST_F(ColourTest, RoundTripStaysCloseAndAvoidsTheReservedCodes) {

@@ -43,15 +43,9 @@ const VideoPixel* pixelAt(const FieldView& view, int i, int j) {
   return (const VideoPixel*)(view.origin + j * view.strideBytes + i * 4);
 }
 
-Linear4 toLinear4(const VideoPixel* pixel) {
-  LinearRgb c;
-  VideoToLinear(&c, pixel);
-  return Linear4{c.red, c.green, c.blue, 0.0f};
-}
-
 inline __attribute__((always_inline)) Linear4 linearAt(const FieldView& view, int i, int j) {
   if (view.linear) return *(const Linear4*)(view.linear + 4 * (j * view.width + i));
-  return toLinear4(pixelAt(view, i, j));
+  return VideoToLinear(pixelAt(view, i, j));
 }
 
 LinearRgb toLinearRgb(Linear4 c) { return LinearRgb{c[0], c[1], c[2]}; }
@@ -106,7 +100,7 @@ Linear4 sampleOver(const FieldView& view, const Footprint& f) {
   const VideoPixel* corner;
   Linear4 colour;
   if (interpolate(view, f, &colour, &corner)) return colour;
-  return toLinear4(corner);
+  return VideoToLinear(corner);
 }
 
 }  // namespace
@@ -122,7 +116,7 @@ void convertToLinear(FieldView* view) {
   Linear4* to = linear;
   for (int j = 0; j < view->height; ++j) {
     const VideoPixel* from = pixelAt(*view, 0, j);
-    for (int i = 0; i < view->width; ++i) *to++ = toLinear4(from + i);
+    for (int i = 0; i < view->width; ++i) *to++ = VideoToLinear(from + i);
   }
   view->linear = (const float*)linear;
   view->linearBlock = block;
@@ -142,8 +136,7 @@ void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y) {
   const VideoPixel* corner;
   Linear4 colour;
   if (interpolate(view, footprintAt(view, x, y), &colour, &corner)) {
-    LinearRgb c = toLinearRgb(colour);
-    LinearToVideo(out, &c);
+    LinearToVideo(out, colour);
   } else {
     *out = *corner;
   }
@@ -154,13 +147,12 @@ void sampleMix(const FieldView& from, const FieldView& to, float x, float y, flo
   // Fields of one size share the footprint. A mix of 0 is the first field
   // alone, a + (b - a)·0 being a, as on a pixel's centre.
   Footprint f = footprintAt(from, x, y);
-  Linear4 a = sampleOver(from, f);
-  LinearRgb mixed = toLinearRgb(a);
+  Linear4 mixed = sampleOver(from, f);
   if (t != 0) {
     Linear4 b = sampleOver(to, sameSize(from, to) ? f : footprintAt(to, x, y));
-    mixed = toLinearRgb(lerp(a, b, t));
+    mixed = lerp(mixed, b, t);
   }
-  LinearToVideo(out, &mixed);
+  LinearToVideo(out, mixed);
 }
 
 WaterCamera makeWaterCamera(int width, int height, float lineScale,
