@@ -76,28 +76,28 @@ inline void LinearToVideo(VideoPixel* out, Float4 rgb) {
   int y = (1053 * r + 2066 * g + 400 * b + 2048) >> 12;
   int cb = (1801 * (b - r) + 1193 * (r - g) + 2048) >> 12;
   int cr = (1509 * (b - g) - 1801 * (b - r) + 2048) >> 12;
-  *out = VideoPixel{0, chromaCode[cr - ChromaIndexMin], chromaCode[cb - ChromaIndexMin],
-                    lumaCode[y - LumaIndexMin]};
+  out->unused = 0;
+  out->cr = chromaCode[cr - ChromaIndexMin];
+  out->cb = chromaCode[cb - ChromaIndexMin];
+  out->y = lumaCode[y - LumaIndexMin];
 }
 
 inline void LinearToVideo(VideoPixel* out, const LinearRgb* in) {
   LinearToVideo(out, Float4{in->red, in->green, in->blue, 0.0f});
 }
 
-// Inline: the samplers convert four pixels for every one they write.
-inline void VideoToLinear(LinearRgb* out, const VideoPixel* in) {
+// Inline: the samplers convert four pixels for every one they write. Red,
+// green and blue in lanes 0 to 2, 0 in lane 3.
+inline Float4 VideoToLinear(const VideoPixel* in) {
   int y = in->y, cb = in->cb, cr = in->cr;
   int r = (298 * y + 408 * cr - 56864) >> 8;
   int g = (298 * y - 100 * cb - 208 * cr + 34784) >> 8;
   int b = (298 * y + 516 * cb - 70688) >> 8;
-  out->red = gammaToLinearTable[r - GammaCodeMin];
-  out->green = gammaToLinearTable[g - GammaCodeMin];
-  out->blue = gammaToLinearTable[b - GammaCodeMin];
+  return Float4{gammaToLinearTable[r - GammaCodeMin], gammaToLinearTable[g - GammaCodeMin],
+                gammaToLinearTable[b - GammaCodeMin], 0.0f};
 }
 
-// The same as red, green and blue in lanes 0 to 2, 0 in lane 3.
-inline Float4 VideoToLinear(const VideoPixel* in) {
-  LinearRgb c;
-  VideoToLinear(&c, in);
-  return Float4{c.red, c.green, c.blue, 0.0f};
+inline void VideoToLinear(LinearRgb* out, const VideoPixel* in) {
+  Float4 c = VideoToLinear(in);
+  *out = LinearRgb{c[0], c[1], c[2]};
 }
