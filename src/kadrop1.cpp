@@ -23,7 +23,7 @@ class DropEffect {
     forEachFour(field.camera, columns, [&](int i, Float4 u, int lanes) {
       DropSamples water = wave.atFour(field.camera, u, v);
       SamplePointOf<Float4> points = dropSamplePoints(field.camera, u, v, i, j, water);
-      for (int k = 0; k < lanes; ++k) SampleVideo(field.input[0], out + i + k, points.x[k], points.y[k]);
+      SampleVideoFour(field.input[0], out + i, points.x, points.y, lanes);
     });
   }
 

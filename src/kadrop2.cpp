@@ -24,8 +24,7 @@ class DropTransition {
     forEachFour(field.camera, columns, [&](int i, Float4 u, int lanes) {
       DropSamples water = wave.atFour(field.camera, u, v);
       SamplePointOf<Float4> points = dropSamplePoints(field.camera, u, v, i, j, water);
-      for (int k = 0; k < lanes; ++k)
-        sampleMix(field.input[0], field.input[1], points.x[k], points.y[k], water.mix[k], out + i + k);
+      sampleMixFour(field.input[0], field.input[1], points.x, points.y, water.mix, lanes, out + i);
     });
   }
 

@@ -21,7 +21,7 @@ class RippleEffect {
     forEachFour(field.camera, columns, [&](int i, Float4 u, int lanes) {
       RippleSamples water = surface.atFour(field.camera, u, v, false);
       SamplePointOf<Float4> points = ReflectSample(field.camera, u, v, water.nx, water.ny);
-      for (int k = 0; k < lanes; ++k) SampleVideo(field.input[0], out + i + k, points.x[k], points.y[k]);
+      SampleVideoFour(field.input[0], out + i, points.x, points.y, lanes);
     });
   }
 

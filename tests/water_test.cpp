@@ -342,6 +342,101 @@ TEST(SamplerTest, MixOfTwoFieldsIsTakenInLinearLight) {
   EXPECT_EQ(memcmp(&got, &want, 4), 0);
 }
 
+// The bilinear sample at (x, y) as the samplers define it, worked out one
+// point at a time from the pixels.
+LinearRgb referenceSample(SmallField& f, float x, float y) {
+  auto tap = [](float coordinate, int size, int* index, float* weight) {
+    float at = coordinate - 0.5f;
+    *index = 0;
+    *weight = 0.0f;
+    if (at >= (float)size) {
+      *index = size - 1;
+      *weight = 1.0f;
+    } else if (at > 0) {
+      *index = (int)at;
+      *weight = at - (float)*index;
+    }
+  };
+  const int width = f.image.width, height = f.image.height;
+  int i, j;
+  float wx, wy;
+  tap(x, width, &i, &wx);
+  tap(y, height, &j, &wy);
+  auto at = [&](int di, int dj) {
+    return linearOf(f.pixel(std::min(i + di, width - 1), std::min(j + dj, height - 1)));
+  };
+  auto lerp = [](LinearRgb a, LinearRgb b, float w) {
+    return LinearRgb{a.red + (b.red - a.red) * w, a.green + (b.green - a.green) * w,
+                     a.blue + (b.blue - a.blue) * w};
+  };
+  return lerp(lerp(at(0, 0), at(1, 0), wx), lerp(at(0, 1), at(1, 1), wx), wy);
+}
+
+// Four points sampled together give each point's own sample, whatever the
+// other lanes hold, and nothing is written past the count: on pixel
+// centres, between them, on the edges, far outside and at non-finite
+// points, in fields of several sizes, plain and converted.
+TEST(SamplerTest, EachLaneSamplesItsOwnPoint) {
+  const int sizes[][2] = {{5, 4}, {1, 3}, {4, 1}, {1, 1}};
+  std::mt19937 random(0x5a4d);
+  std::uniform_real_distribution<float> spread(-2.0f, 7.0f);
+  const float special[] = {0.5f, 1.0f, 1.5f, 4.5f, 5.0f, 0.0f, -0.0f, 1e30f, -1e30f, NAN, INFINITY, -INFINITY};
+  auto coordinate = [&]() {
+    return random() % 3 ? spread(random) : special[random() % (sizeof special / sizeof *special)];
+  };
+  for (const auto& size : sizes) {
+    SmallField a(size[0], size[1]), b(size[0] + 3, size[1] + 2);
+    for (int y = 0; y < size[1]; ++y)
+      for (int x = 0; x < size[0]; ++x)
+        a.pixel(x, y) = videoWord(16 + random() % 220, 16 + random() % 225, 16 + random() % 225);
+    FieldView plain = InitFieldView(&a.image), other = InitFieldView(&b.image);
+    FieldView fast = plain;
+    convertToLinear(&fast);
+    for (const FieldView* view : {&plain, &fast}) {
+      for (int n = 0; n < 500; ++n) {
+        Float4 x, y, t;
+        for (int k = 0; k < 4; ++k) {
+          x[k] = coordinate();
+          y[k] = coordinate();
+          t[k] = random() % 2 ? spread(random) / 5 : 0.0f;
+        }
+        const int count = 1 + n % 4;
+        VideoPixel four[5], mixFour[5], sameSizeMix[5];
+        memset(four, 0xa5, sizeof four);
+        memset(mixFour, 0xa5, sizeof mixFour);
+        memset(sameSizeMix, 0xa5, sizeof sameSizeMix);
+        SampleVideoFour(*view, four, x, y, count);
+        sampleMixFour(*view, other, x, y, t, count, mixFour);
+        sampleMixFour(*view, *view, x, y, t, count, sameSizeMix);
+        for (int k = 0; k < count; ++k) {
+          VideoPixel one, mix, mixSelf;
+          SampleVideo(*view, &one, x[k], y[k]);
+          sampleMix(*view, other, x[k], y[k], t[k], &mix);
+          sampleMix(*view, *view, x[k], y[k], t[k], &mixSelf);
+          ASSERT_TRUE(sameBits(four[k], one)) << x[k] << ", " << y[k];
+          ASSERT_TRUE(sameBits(mixFour[k], mix)) << x[k] << ", " << y[k] << " at " << t[k];
+          ASSERT_TRUE(sameBits(sameSizeMix[k], mixSelf)) << x[k] << ", " << y[k] << " at " << t[k];
+          LinearRgb got, want = referenceSample(a, x[k], y[k]);
+          SampleLinear(*view, &got, x[k], y[k]);
+          ASSERT_TRUE(sameBits(got, want)) << x[k] << ", " << y[k];
+          // The mix of fields of two sizes, each sampled at its own footprint
+          LinearRgb to = referenceSample(b, x[k], y[k]), mixed = want;
+          if (t[k] != 0)
+            mixed = LinearRgb{want.red + (to.red - want.red) * t[k], want.green + (to.green - want.green) * t[k],
+                              want.blue + (to.blue - want.blue) * t[k]};
+          LinearToVideo(&mixSelf, &mixed);
+          ASSERT_TRUE(sameBits(mixFour[k], mixSelf)) << x[k] << ", " << y[k] << " at " << t[k];
+        }
+        for (int k = count; k < 5; ++k) {
+          ASSERT_EQ(four[k].y, 0xa5);
+          ASSERT_EQ(mixFour[k].y, 0xa5);
+        }
+      }
+    }
+    releaseLinear(&fast);
+  }
+}
+
 // The converted copy is a faster route to the same values: every sampler
 // gives the same bits with and without it, at pixel centres, between them,
 // on the edges and far outside.

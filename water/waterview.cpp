@@ -17,20 +17,25 @@ FieldView InitFieldView(const OpImage* image) {
 
 namespace {
 
-// One axis of the bilinear footprint: the first pixel and the weight of the
-// next. Points before the first centre take the first pixel, points after the
-// last centre the last one.
-struct Tap {
-  int index;
-  float weight;
+// One axis of the bilinear footprints of four points: the first pixel and
+// the weight of the next, lane by lane. Points before the first centre take
+// the first pixel, points after the last centre the last one. Each lane's
+// difference, truncation and conversion is the one IEEE operation a point
+// of its own would take.
+struct Taps {
+  Int4 index;
+  Float4 weight;
 };
 
-Tap tapAt(float coordinate, int size) {
-  float f = coordinate - 0.5f;
-  if (!(f > 0)) return Tap{0, 0.0f};            // also NaN
-  if (f >= (float)size) return Tap{size - 1, 1.0f};
-  int index = (int)f;
-  return Tap{index, f - index};
+Taps tapsAt(Float4 coordinate, int size) {
+  Float4 f = coordinate - 0.5f;
+  Int4 after = f > 0.0f;   // false for NaN
+  Int4 past = f >= (float)size;
+  Int4 index = __builtin_ia32_cvttps2dq(f);
+  Float4 weight = f - __builtin_convertvector(index, Float4);
+  const Int4 none = {0, 0, 0, 0}, last = {size - 1, size - 1, size - 1, size - 1};
+  const Float4 zero = floatLanes(0.0f), one = floatLanes(1.0f);
+  return Taps{after ? (past ? last : index) : none, after ? (past ? one : weight) : zero};
 }
 
 // Red, green, blue and a zero: one pixel in linear light, which SSE2 lerps
@@ -54,15 +59,24 @@ LinearRgb toLinearRgb(Linear4 c) { return LinearRgb{c[0], c[1], c[2]}; }
 // before it both ways, the weights of the next column and row, and whether
 // there is a next column and row to weigh.
 struct Footprint {
-  Tap x, y;
+  int x, y;
+  float xWeight, yWeight;
   bool right, below;
 };
 
-Footprint footprintAt(const FieldView& view, float x, float y) {
-  Footprint f{tapAt(x, view.width), tapAt(y, view.height), false, false};
-  f.right = f.x.index + 1 < view.width;
-  f.below = f.y.index + 1 < view.height;
-  return f;
+// The footprints of four points, lane by lane.
+struct Footprints {
+  Taps x, y;
+};
+
+Footprints footprintsAt(const FieldView& view, Float4 x, Float4 y) {
+  return Footprints{tapsAt(x, view.width), tapsAt(y, view.height)};
+}
+
+Footprint laneOf(const Footprints& f, int k, const FieldView& view) {
+  return Footprint{f.x.index[k],           f.y.index[k],
+                   f.x.weight[k],          f.y.weight[k],
+                   f.x.index[k] + 1 < view.width, f.y.index[k] + 1 < view.height};
 }
 
 bool sameSize(const FieldView& a, const FieldView& b) {
@@ -73,24 +87,24 @@ bool sameSize(const FieldView& a, const FieldView& b) {
 // to one pixel both ways, which *corner then names.
 bool interpolate(const FieldView& view, const Footprint& f, Linear4* out,
                  const VideoPixel** corner) {
-  int i = f.x.index, j = f.y.index;
+  int i = f.x, j = f.y;
   *corner = pixelAt(view, i, j);
   if (!f.right && !f.below) return false;
   Linear4 c00 = linearAt(view, i, j);
   // On a pixel's centre both weights are 0, and a + (b - a)·0 is a for the
   // finite, never negative-zero values of linear light: the pixel itself.
-  if (f.x.weight == 0 && f.y.weight == 0) {
+  if (f.xWeight == 0 && f.yWeight == 0) {
     *out = c00;
     return true;
   }
   if (f.right && f.below) {
-    Linear4 top = lerp(c00, linearAt(view, i + 1, j), f.x.weight);
-    Linear4 bottom = lerp(linearAt(view, i, j + 1), linearAt(view, i + 1, j + 1), f.x.weight);
-    *out = lerp(top, bottom, f.y.weight);
+    Linear4 top = lerp(c00, linearAt(view, i + 1, j), f.xWeight);
+    Linear4 bottom = lerp(linearAt(view, i, j + 1), linearAt(view, i + 1, j + 1), f.xWeight);
+    *out = lerp(top, bottom, f.yWeight);
   } else if (f.below) {
-    *out = lerp(c00, linearAt(view, i, j + 1), f.y.weight);
+    *out = lerp(c00, linearAt(view, i, j + 1), f.yWeight);
   } else {
-    *out = lerp(c00, linearAt(view, i + 1, j), f.x.weight);
+    *out = lerp(c00, linearAt(view, i + 1, j), f.xWeight);
   }
   return true;
 }
@@ -129,30 +143,42 @@ void releaseLinear(FieldView* view) {
 }
 
 void SampleLinear(const FieldView& view, LinearRgb* out, float x, float y) {
-  *out = toLinearRgb(sampleOver(view, footprintAt(view, x, y)));
+  Footprints f = footprintsAt(view, floatLanes(x), floatLanes(y));
+  *out = toLinearRgb(sampleOver(view, laneOf(f, 0, view)));
+}
+
+void SampleVideoFour(const FieldView& view, VideoPixel* out, Float4 x, Float4 y, int count) {
+  Footprints f = footprintsAt(view, x, y);
+  for (int k = 0; k < count; ++k) {
+    const VideoPixel* corner;
+    Linear4 colour;
+    if (interpolate(view, laneOf(f, k, view), &colour, &corner))
+      LinearToVideo(out + k, colour);
+    else
+      out[k] = *corner;
+  }
 }
 
 void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y) {
-  const VideoPixel* corner;
-  Linear4 colour;
-  if (interpolate(view, footprintAt(view, x, y), &colour, &corner)) {
-    LinearToVideo(out, colour);
-  } else {
-    *out = *corner;
+  SampleVideoFour(view, out, floatLanes(x), floatLanes(y), 1);
+}
+
+void sampleMixFour(const FieldView& from, const FieldView& to, Float4 x, Float4 y, Float4 t,
+                   int count, VideoPixel* out) {
+  // Fields of one size share the footprint. A mix of 0 is the first field
+  // alone, a + (b - a)·0 being a, as on a pixel's centre.
+  Footprints f = footprintsAt(from, x, y);
+  Footprints g = sameSize(from, to) ? f : footprintsAt(to, x, y);
+  for (int k = 0; k < count; ++k) {
+    Linear4 mixed = sampleOver(from, laneOf(f, k, from));
+    if (t[k] != 0) mixed = lerp(mixed, sampleOver(to, laneOf(g, k, to)), t[k]);
+    LinearToVideo(out + k, mixed);
   }
 }
 
 void sampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
                VideoPixel* out) {
-  // Fields of one size share the footprint. A mix of 0 is the first field
-  // alone, a + (b - a)·0 being a, as on a pixel's centre.
-  Footprint f = footprintAt(from, x, y);
-  Linear4 mixed = sampleOver(from, f);
-  if (t != 0) {
-    Linear4 b = sampleOver(to, sameSize(from, to) ? f : footprintAt(to, x, y));
-    mixed = lerp(mixed, b, t);
-  }
-  LinearToVideo(out, mixed);
+  sampleMixFour(from, to, floatLanes(x), floatLanes(y), floatLanes(t), 1, out);
 }
 
 WaterCamera makeWaterCamera(int width, int height, float lineScale,

@@ -35,11 +35,16 @@ void releaseLinear(FieldView* view);
 // inside the active area.
 void SampleLinear(const FieldView& view, LinearRgb* out, float x, float y);
 void SampleVideo(const FieldView& view, VideoPixel* out, float x, float y);
+// The same for count (1 to 4) points in lanes, the point in lane k to
+// out[k]: the footprints are found four at a time.
+void SampleVideoFour(const FieldView& view, VideoPixel* out, Float4 x, Float4 y, int count);
 
 // The mix of two fields sampled at one point: from + (to - from) t per
-// channel, in linear light.
+// channel, in linear light; and of count points in lanes, as above.
 void sampleMix(const FieldView& from, const FieldView& to, float x, float y, float t,
                VideoPixel* out);
+void sampleMixFour(const FieldView& from, const FieldView& to, Float4 x, Float4 y, Float4 t,
+                   int count, VideoPixel* out);
 
 // The slanted camera over the water, for a field of width x height pixels.
 struct WaterCamera {
