@@ -67,7 +67,9 @@ inline void linearSteps(Float4 rgb, Int4* redGreen, Int4* blue) {
 }
 
 // Linear light, red, green and blue in lanes 0 to 2, to the video pixel.
-inline void LinearToVideo(VideoPixel* out, Float4 rgb) {
+// Always inline: every sampled or composited pixel ends here, and a call
+// costs the i386 samplers a twentieth of their instructions.
+inline __attribute__((always_inline)) void LinearToVideo(VideoPixel* out, Float4 rgb) {
   Int4 redGreen, blue;
   linearSteps(rgb, &redGreen, &blue);
   int r = linearToGammaTable[redGreen[0] - LinearIndexMin];

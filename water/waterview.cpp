@@ -84,9 +84,11 @@ bool sameSize(const FieldView& a, const FieldView& b) {
 }
 
 // The interpolated colour over a footprint, or false when the point clamps
-// to one pixel both ways, which *corner then names.
-bool interpolate(const FieldView& view, const Footprint& f, Linear4* out,
-                 const VideoPixel** corner) {
+// to one pixel both ways, which *corner then names. Inline, like sampleOver:
+// a call for every sample, with the footprint passed through memory, cost
+// the samplers a tenth of their instructions.
+inline __attribute__((always_inline)) bool interpolate(const FieldView& view, const Footprint& f,
+                                                       Linear4* out, const VideoPixel** corner) {
   int i = f.x, j = f.y;
   *corner = pixelAt(view, i, j);
   if (!f.right && !f.below) return false;
@@ -110,7 +112,8 @@ bool interpolate(const FieldView& view, const Footprint& f, Linear4* out,
 }
 
 // The colour over a footprint in linear light, a clamped corner included.
-Linear4 sampleOver(const FieldView& view, const Footprint& f) {
+inline __attribute__((always_inline)) Linear4 sampleOver(const FieldView& view,
+                                                         const Footprint& f) {
   const VideoPixel* corner;
   Linear4 colour;
   if (interpolate(view, f, &colour, &corner)) return colour;
