@@ -25,9 +25,8 @@ class RippleTransition {
     forEachFour(field.camera, columns, [&](int i, Float4 u, int lanes) {
       RippleSamples water = surface.atFour(field.camera, u, v, true);
       SamplePointOf<Float4> points = ReflectSample(field.camera, u, v, water.nx, water.ny);
-      Float4 mix;
-      for (int k = 0; k < 4; ++k) mix[k] = rippleMix(water.shape[k], progress);
-      sampleMixFour(field.input[0], field.input[1], points.x, points.y, mix, lanes, out + i);
+      sampleMixFour(field.input[0], field.input[1], points.x, points.y,
+                    rippleMix(water.shape, progress), lanes, out + i);
     });
   }
 

@@ -328,6 +328,16 @@ TEST(RippleTest, TransitionMixFollowsTheHeightShape) {
   EXPECT_EQ(rippleMix(-2.0f, 0.75f), 0.5f);   // deepest troughs last
   EXPECT_EQ(rippleMix(2.0f, 0.1f), 0.0f);
   EXPECT_EQ(rippleMix(-2.0f, 0.9f), 1.0f);
+  // Four points in lanes: each lane is that point's own mix, NaN passing
+  // through as it does for one point.
+  const Float4 shapes = {0.0f, 2.0f, -2.0f, NAN};
+  for (float progress : {0.1f, 0.25f, 0.5f, 0.75f, 0.9f}) {
+    Float4 four = rippleMix(shapes, progress);
+    for (int k = 0; k < 4; ++k) {
+      float one = rippleMix(shapes[k], progress);
+      EXPECT_TRUE(sameBits(four[k], one)) << k << " at " << progress;
+    }
+  }
 }
 
 TEST(SamplerTest, MixOfTwoFieldsIsTakenInLinearLight) {

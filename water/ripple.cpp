@@ -1,7 +1,6 @@
 #include "water/ripple.h"
 
 #include "runtime/floatmath.h"
-#include "runtime/minmax.h"
 #include "runtime/services.h"
 
 namespace {
@@ -41,12 +40,6 @@ TrainPair trainsAt(Double2 a1, Double2 a2, bool withSineSum) {
 }
 
 }  // namespace
-
-float rippleMix(float shape, float progress) {
-  float t0 = 0.25f * shape + (2 * progress - 0.5f);
-  float t = 2 * (t0 - 0.5f) + 0.5f;
-  return clamped(t, 0.0f, 1.0f);
-}
 
 void RippleSurface::setup(const RippleParameters& parameters, float progress) {
   groundScale = 3.5f * twoToThe(2 - parameters.waveSize);

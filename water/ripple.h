@@ -3,6 +3,7 @@
 // over the last. The ripple effect and the ripple transition share it.
 #pragma once
 
+#include "runtime/minmax.h"
 #include "runtime/operator.h"
 #include "water/waterview.h"
 
@@ -92,4 +93,10 @@ class RippleSurface {
 
 // How far a transition has turned to the incoming clip at a point of height
 // shape s: crests (s near 2) turn over up to half the effect before troughs.
-float rippleMix(float shape, float progress);
+// For one point, or four in lanes (runtime/lanes.h).
+template <class Column>
+inline Column rippleMix(Column shape, float progress) {
+  Column t0 = 0.25f * shape + (2 * progress - 0.5f);
+  Column t = 2 * (t0 - 0.5f) + 0.5f;
+  return clamped(t, Column{} + 0.0f, Column{} + 1.0f);
+}
