@@ -32,8 +32,10 @@ inline const VideoPixel* pixelAt(const VideoPixel* image, int strideBytes, int r
   return (const VideoPixel*)((const char*)image + (intptr_t)row * strideBytes) + column;
 }
 
-// Mean of count pixels in linear light, back to video.
-void meanOf(VideoPixel* out, const VideoPixel* const* in, int count, float weight) {
+// Mean of count pixels in linear light, back to video. Inline: it runs for
+// every pixel of the half-size picture.
+inline __attribute__((always_inline)) void meanOf(VideoPixel* out, const VideoPixel* const* in,
+                                                  int count, float weight) {
   Float4 sum = VideoToLinear(in[0]);
   for (int k = 1; k < count; ++k) sum += VideoToLinear(in[k]);
   LinearToVideo(out, sum * weight);
