@@ -74,9 +74,8 @@ Footprints footprintsAt(const FieldView& view, Float4 x, Float4 y) {
 }
 
 Footprint laneOf(const Footprints& f, int k, const FieldView& view) {
-  return Footprint{f.x.index[k],           f.y.index[k],
-                   f.x.weight[k],          f.y.weight[k],
-                   f.x.index[k] + 1 < view.width, f.y.index[k] + 1 < view.height};
+  const int x = f.x.index[k], y = f.y.index[k];
+  return Footprint{x, y, f.x.weight[k], f.y.weight[k], x + 1 < view.width, y + 1 < view.height};
 }
 
 bool sameSize(const FieldView& a, const FieldView& b) {
