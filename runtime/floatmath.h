@@ -80,6 +80,16 @@ inline bool sinCosCovered(double x) {
   return a >= 0x1p-30 && a < 0x1p20;
 }
 
+// The same for both lanes of x at once.
+inline bool sinCosCoversBoth(Double2 x) {
+  Double2 a = absolute(x);
+  return __builtin_ia32_movmskpd((Double2)((a >= 0x1p-30) & (a < 0x1p20))) == 3;
+}
+
+// Whether lanes 0 and 1 of a certainFloats mask are both set: then a pair
+// function has no lane to ask the service for.
+inline bool bothCertain(Int4 certain) { return (__builtin_ia32_movmskps((Float4)certain) & 3) == 3; }
+
 // sin x and cos x for the x that sinCosCovered takes, from one reduction:
 // x = n pi/2 + r with an exact 33-bit piece of pi/2 (n pi/2 exact, and x
 // minus it exact) and the rest of pi/2, which leaves r within
@@ -165,6 +175,7 @@ inline FloatSinCosPair floatSinCosPair(Double2 x) {
   SinCosPair e = estimateSinCos(x);
   Int4 sinCertain, cosCertain;
   FloatSinCosPair out{certainFloats(e.sin, &sinCertain), certainFloats(e.cos, &cosCertain)};
+  if (bothCertain(sinCertain & cosCertain) && sinCosCoversBoth(x)) return out;
   for (int lane = 0; lane < 2; ++lane) {
     bool covered = sinCosCovered(x[lane]);
     if (!(covered && sinCertain[lane])) out.sin[lane] = (float)vxSin(x[lane]);
@@ -190,6 +201,7 @@ inline Float4 floatExpPair(Double2 x) {
   Double2 table = {TwoToEighths[n[0] & 7], TwoToEighths[n[1] & 7]};
   Int4 certain;
   Float4 out = certainFloats(table * series * scale, &certain);
+  if (bothCertain(certain) && __builtin_ia32_movmskpd((Double2)(absolute(x) <= 80.0)) == 3) return out;
   for (int lane = 0; lane < 2; ++lane)
     if (!(certain[lane] && x[lane] >= -80 && x[lane] <= 80)) out[lane] = (float)vxExp(x[lane]);
   return out;
