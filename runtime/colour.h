@@ -49,8 +49,7 @@ extern uint8_t chromaCode[ChromaIndexMax - ChromaIndexMin + 1];
 // lowest step. Limiting first rounds nothing differently: what lies within
 // half a step beyond an end rounds to that end anyway. Truncation is
 // symmetric about zero, so |x| + 1/2 truncated, given x's sign, is x rounded
-// half away from zero. No branch: the components of neighbouring pixels
-// fall either side of any test.
+// half away from zero. Two components a register, and no branch.
 inline void linearSteps(Float4 rgb, Int4* redGreen, Int4* blue) {
   const Double2 steps = {(double)LinearStepsToWhite, (double)LinearStepsToWhite};
   const Double2 lowest = {(double)LinearIndexMin, (double)LinearIndexMin};

@@ -74,16 +74,17 @@ inline SinCosPair sinCosKernel(Double2 r) {
   return SinCosPair{r + r * z * s, (1 - 0.5 * z) + z2 * c};
 }
 
-// Whether estimateSinCos covers x: 2^-30 <= |x| < 2^20.
+// Whether estimateSinCos covers x: SinCosLeast <= |x| < SinCosBeyond.
+constexpr double SinCosLeast = 0x1p-30, SinCosBeyond = 0x1p20;
 inline bool sinCosCovered(double x) {
   double a = __builtin_fabs(x);
-  return a >= 0x1p-30 && a < 0x1p20;
+  return a >= SinCosLeast && a < SinCosBeyond;
 }
 
 // The same for both lanes of x at once.
 inline bool sinCosCoversBoth(Double2 x) {
   Double2 a = absolute(x);
-  return __builtin_ia32_movmskpd((Double2)((a >= 0x1p-30) & (a < 0x1p20))) == 3;
+  return __builtin_ia32_movmskpd((Double2)((a >= SinCosLeast) & (a < SinCosBeyond))) == 3;
 }
 
 // Whether lanes 0 and 1 of a certainFloats mask are both set: then a pair

@@ -352,6 +352,12 @@ TEST(SamplerTest, MixOfTwoFieldsIsTakenInLinearLight) {
   EXPECT_EQ(memcmp(&got, &want, 4), 0);
 }
 
+// a + (b - a) w, channel by channel.
+LinearRgb mixOf(LinearRgb a, LinearRgb b, float w) {
+  return LinearRgb{a.red + (b.red - a.red) * w, a.green + (b.green - a.green) * w,
+                   a.blue + (b.blue - a.blue) * w};
+}
+
 // The bilinear sample at (x, y) as the samplers define it, worked out one
 // point at a time from the pixels.
 LinearRgb referenceSample(SmallField& f, float x, float y) {
@@ -375,11 +381,7 @@ LinearRgb referenceSample(SmallField& f, float x, float y) {
   auto at = [&](int di, int dj) {
     return linearOf(f.pixel(std::min(i + di, width - 1), std::min(j + dj, height - 1)));
   };
-  auto lerp = [](LinearRgb a, LinearRgb b, float w) {
-    return LinearRgb{a.red + (b.red - a.red) * w, a.green + (b.green - a.green) * w,
-                     a.blue + (b.blue - a.blue) * w};
-  };
-  return lerp(lerp(at(0, 0), at(1, 0), wx), lerp(at(0, 1), at(1, 1), wx), wy);
+  return mixOf(mixOf(at(0, 0), at(1, 0), wx), mixOf(at(0, 1), at(1, 1), wx), wy);
 }
 
 // Four points sampled together give each point's own sample, whatever the
@@ -390,7 +392,8 @@ TEST(SamplerTest, EachLaneSamplesItsOwnPoint) {
   const int sizes[][2] = {{5, 4}, {1, 3}, {4, 1}, {1, 1}};
   std::mt19937 random(0x5a4d);
   std::uniform_real_distribution<float> spread(-2.0f, 7.0f);
-  const float special[] = {0.5f, 1.0f, 1.5f, 4.5f, 5.0f, 0.0f, -0.0f, 1e30f, -1e30f, NAN, INFINITY, -INFINITY};
+  const float special[] = {0.5f, 1.0f,   1.5f,   4.5f, 5.0f,     0.0f,
+                           -0.0f, 1e30f, -1e30f, NAN,  INFINITY, -INFINITY};
   auto coordinate = [&]() {
     return random() % 3 ? spread(random) : special[random() % (sizeof special / sizeof *special)];
   };
@@ -430,12 +433,10 @@ TEST(SamplerTest, EachLaneSamplesItsOwnPoint) {
           SampleLinear(*view, &got, x[k], y[k]);
           ASSERT_TRUE(sameBits(got, want)) << x[k] << ", " << y[k];
           // The mix of fields of two sizes, each sampled at its own footprint
-          LinearRgb to = referenceSample(b, x[k], y[k]), mixed = want;
-          if (t[k] != 0)
-            mixed = LinearRgb{want.red + (to.red - want.red) * t[k], want.green + (to.green - want.green) * t[k],
-                              want.blue + (to.blue - want.blue) * t[k]};
-          LinearToVideo(&mixSelf, &mixed);
-          ASSERT_TRUE(sameBits(mixFour[k], mixSelf)) << x[k] << ", " << y[k] << " at " << t[k];
+          LinearRgb mixed = t[k] != 0 ? mixOf(want, referenceSample(b, x[k], y[k]), t[k]) : want;
+          VideoPixel wantMix;
+          LinearToVideo(&wantMix, &mixed);
+          ASSERT_TRUE(sameBits(mixFour[k], wantMix)) << x[k] << ", " << y[k] << " at " << t[k];
         }
         for (int k = count; k < 5; ++k) {
           ASSERT_EQ(four[k].y, 0xa5);
