@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 #include <random>
@@ -343,6 +344,73 @@ TEST(EngineCoverageProperty, TriangleTilingSumsToOnePerCoveredPixel) {
             << "trial " << trial << " pixel " << x << "," << y;
       }
     ASSERT_FALSE(::testing::Test::HasFailure());
+  }
+}
+
+// A quadrilateral gives, to the bit, what the same polygon with one vertex
+// repeated gives: five vertices always go through the general slicer, and
+// the repeated vertex only adds an edge of no length to its pieces. The
+// quadrilaterals lie within two or three pixels each way, at every offset
+// to the frame's edges: cells (convex, a few turned over), slivers across a
+// pixel edge so thin that rounding may turn a column piece over, shapes
+// with vertices on pixel edges, and random ones, self-crossing too.
+TEST(EngineCoverageProperty, QuadrilateralsGiveTheSlicersPiecesToTheBit) {
+  std::mt19937 rng(2026);
+  auto between = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int width = 6, height = 5, bytes = width * height * (int)sizeof(float);
+  RenderFrame asQuadrilateral, asFive;
+  ASSERT_TRUE(allocate(&asQuadrilateral, width, height, 0));
+  ASSERT_TRUE(allocate(&asFive, width, height, 0));
+
+  for (int i = 0; i < 40000; ++i) {
+    const int box = i % 3 == 0 ? 3 * P : 2 * P;   // the quadrilateral's reach
+    FixedPoint q[4];
+    switch (i % 4) {
+      case 0: {   // a cell: a jittered parallelogram
+        const int ax = between(0, box / 2), ay = between(0, box / 2);
+        const int ux = between(P / 4, box / 2), uy = between(-P / 4, P / 4);
+        const int vx = between(-P / 4, P / 4), vy = between(P / 4, box / 2);
+        const int j = P / 5;
+        q[0] = {ax, ay};
+        q[1] = {ax + ux + between(-j, j), ay + uy + between(-j, j)};
+        q[2] = {ax + ux + vx + between(-j, j), ay + uy + vy + between(-j, j)};
+        q[3] = {ax + vx + between(-j, j), ay + vy + between(-j, j)};
+        break;
+      }
+      case 1: {   // a sliver across x = 256, a unit or two thick, near y = 256 there
+        const int x0 = between(0, P - 1), x1 = between(P + 1, box);
+        const int y0 = between(0, box - 4), yAtCut = P + between(-3, 2);
+        const int y1 = std::min(std::max(yAtCut + (yAtCut - y0) * (x1 - P) / (P - x0), 0), box - 4);
+        q[0] = {x0, y0};
+        q[1] = {x1, y1};
+        q[2] = {x1 + between(-1, 1), y1 + between(1, 3)};
+        q[3] = {x0 + between(-1, 1), y0 + between(1, 3)};
+        break;
+      }
+      case 2:   // vertices on pixel edges
+        for (FixedPoint& v : q)
+          v = {between(0, box / P) * P + (between(0, 1) ? 0 : between(0, P)),
+               between(0, box / P) * P + (between(0, 1) ? 0 : between(0, P))};
+        break;
+      default:   // anything
+        for (FixedPoint& v : q) v = {between(0, box), between(0, box)};
+        break;
+    }
+    if (between(0, 1)) std::reverse(q, q + 4);
+
+    asQuadrilateral.fill = asFive.fill = LinearRgb{(float)between(1, 999) / 999.0f, 0.5f, 2.0f};
+    const int x0 = between(-2, width), y0 = between(-2, height);
+    FixedPolygon four = {x0, y0, 4, {q[0], q[1], q[2], q[3]}};
+    FixedPolygon five = {x0, y0, 5, {q[0], q[0], q[1], q[2], q[3]}};
+    accumulatePolygon(&four, &asQuadrilateral);
+    accumulatePolygon(&five, &asFive);
+    bool same = memcmp(asQuadrilateral.coverage, asFive.coverage, bytes) == 0 &&
+                memcmp(asQuadrilateral.red, asFive.red, bytes) == 0 &&
+                memcmp(asQuadrilateral.green, asFive.green, bytes) == 0 &&
+                memcmp(asQuadrilateral.blue, asFive.blue, bytes) == 0;
+    ASSERT_TRUE(same) << "quadrilateral " << i << ": (" << q[0].x << "," << q[0].y << ") ("
+                      << q[1].x << "," << q[1].y << ") (" << q[2].x << "," << q[2].y << ") ("
+                      << q[3].x << "," << q[3].y << ") at pixel " << x0 << "," << y0;
   }
 }
 
