@@ -7,9 +7,9 @@
 // crossings of the edge, and the crossings take the run's place. Each column
 // slice is sliced into rows the same way. What remains of every slice lies
 // within one pixel, whose area comes from an integer cross-product sum.
-// Convex quadrilaterals within two by two pixels, most of the polygons, get
-// the same areas from their edges alone, four edges side by side in SSE2
-// lanes.
+// Convex quadrilaterals within three by three pixels, most of the polygons,
+// get the same areas from their edges alone, four edges side by side in
+// SSE2 lanes.
 #include "engine/frame.h"
 
 #include <stdint.h>
@@ -293,72 +293,71 @@ void slice(FixedPolygon* p, int line, int far, int column, const Target& t) {
   finishColumn(p, pixel, t);
 }
 
-// --- Convex quadrilaterals of two by two pixels ---
+// --- Small convex quadrilaterals ---
 
-// Most polygons are the quadrilaterals of one grid cell, and most of those
-// lie within two by two pixels. A strictly convex one keeps one run at every
-// cut, and so do its column pieces: along its two chains every crossing lies
-// between its neighbours, and where a piece runs up or down the column cut
-// the two crossings there are the true ones rounded down, in the true
-// order. So every pixel gets at most one piece, and that piece's area is a
-// sum over its boundary: twice its area is the sum of (x1 + x2 − 512)(y2 −
-// y1) over its sides. Its sides on the cuts add nothing (they are level, or
-// lie on x = 256), so only its sides on the polygon's edges count, split
-// where the slicer splits them: each edge at the column cut, then the
-// column part that spans the row cut (if any) there; crossings do not
-// depend on which end comes first. So the pieces get the slicer's areas to
-// the bit, with no run to find and no vertex to move, and the four edges go
-// through it side by side, one in each lane.
+// Most polygons are the quadrilaterals of one grid cell, within three by
+// three pixels. A strictly convex one keeps one run at every cut, and so
+// do its column pieces: along its two chains every crossing lies between
+// its neighbours, and where a piece runs up or down a column cut the two
+// crossings there keep the true order (rounded down from the true ones at
+// the first cut; the second cut's are checked). So every pixel gets at most
+// one piece, and twice that piece's area is the sum of (x1 + x2 − 2r)(y2 −
+// y1) over its sides, for any r. With r on the piece's column cut (x = 256
+// in columns 0 and 1, x = 512 in column 2) the sides on the cuts add
+// nothing, except column 1's side on x = 512, which adds 512 times its rise:
+// the rise of column 2's sides in that row. Every other side lies on one of
+// the polygon's edges, split where the slicer splits it: at each column cut,
+// each crossing from the one before towards the far end, then each column
+// part likewise at each row cut (a crossing does not depend on which end
+// comes first). So the pieces get the slicer's areas to the bit, with no
+// run to find and no vertex to move, the four edges side by side in lanes.
 //
-// The lanes hold whole numbers as floats: coordinates up to 512, products
-// up to 2^19 and sums of them below 2^24, all exact. A crossing's quotient
-// is rounded once, and a quotient of an integer below 2^24 by one up to 512
+// The lanes hold whole numbers as floats: coordinates up to 768, products
+// below 2^20 and sums of them below 2^24, all exact. A crossing's quotient
+// is rounded once, and a quotient of an integer below 2^24 by one up to 768
 // never rounds across an integer, so truncating it gives the integer
 // division's quotient.
 
-// The point where an edge is split, per lane.
-struct SplitPoints {
+// Points, one per lane.
+struct LanePoints {
   Float4 x, y;
 };
+
+template <Axis A> inline Float4 along(const LanePoints& p) { return A == Columns ? p.x : p.y; }
+template <Axis A> inline Float4 across(const LanePoints& p) { return A == Columns ? p.y : p.x; }
+
+inline LanePoints choose(Int4 mask, const LanePoints& a, const LanePoints& b) {
+  return LanePoints{mask ? a.x : b.x, mask ? a.y : b.y};
+}
 
 inline Float4 truncated(Float4 x) {
   return __builtin_convertvector(__builtin_convertvector(x, Int4), Float4);
 }
 
-inline Float4 lowerOf(Float4 a, Float4 b) { return a < b ? a : b; }
-inline Float4 higherOf(Float4 a, Float4 b) { return a < b ? b : a; }
-
-// Whether a segment from along-coordinate a to b crosses the cut at
-// `line`: one end before it, the other at or past it.
-inline Int4 spans(Float4 a, Float4 b, Float4 line) {
-  return (lowerOf(a, b) < line) & (line <= higherOf(a, b));
-}
-
-// crossing() lane by lane: the across coordinate (c) where the segment from
-// (along, across) = (a, c) to (b, d) crosses the cut at `line`, wherever
-// the segment spans it; elsewhere a value of no use, with no division by 0.
-inline Float4 crossings(Float4 a, Float4 c, Float4 b, Float4 d, Float4 line) {
-  Float4 span = b - a;
-  span = span != 0 ? span : floatLanes(1);
-  return truncated((c * (b - line) + d * (line - a)) / span);
-}
-
-// Adds, per lane, the segment from p to q (within one pixel), walked the
-// way sign says, to the sums of its pixel (0 to 3: column 0 row 0, row 1,
-// column 1 row 0, row 1).
-inline __attribute__((always_inline)) void addSegments(Float4* pixels, const SplitPoints& p,
-                                                       const SplitPoints& q, Float4 sign) {
-  const Float4 one = floatLanes(FixedOnePixel);
-  const Int4 right = lowerOf(p.x, q.x) >= one, upper = lowerOf(p.y, q.y) >= one;
-  const Float4 all = (p.x + q.x - floatLanes(2 * FixedOnePixel)) * (sign * (q.y - p.y));
-  const Float4 rightColumn = (Float4)((Int4)all & right);
-  const Float4 leftColumn = all - rightColumn;
-  const Float4 rightUpper = (Float4)((Int4)rightColumn & upper);
-  const Float4 leftUpper = (Float4)((Int4)leftColumn & upper);
-  pixels[0] += leftColumn - leftUpper;
-  pixels[1] += leftUpper;
-  pixels[2] += rightColumn - rightUpper;
-  pixels[3] += rightUpper;
+// Splits the segments from low to high (along A, low <= high in every lane)
+// at the cuts along = 256, 512, ...: out[0] = low, out[Cuts + 1] = high,
+// and out[k] the crossing of cut k, or where the segment does not reach
+// across it, the end nearer the cut, so that the part from out[k] to out[k
+// + 1] lies between cuts k and k + 1 (or has no length). Where crossed is
+// given, crossed[k - 1] is set where cut k is crossed.
+template <Axis A, int Cuts>
+inline __attribute__((always_inline)) void splitAtCuts(LanePoints* out, Int4* crossed,
+                                                       const LanePoints& low,
+                                                       const LanePoints& high) {
+  out[0] = low;
+  for (int k = 1; k <= Cuts; ++k) {
+    const Float4 line = floatLanes((float)(k * FixedOnePixel));
+    const LanePoints& from = out[k - 1];
+    const Float4 a = along<A>(from), b = along<A>(high);
+    const Int4 crosses = (a < line) & (line <= b);
+    Float4 span = b - a;
+    span = span != 0 ? span : floatLanes(1);
+    const Float4 meet = truncated((across<A>(from) * (b - line) + across<A>(high) * (line - a)) / span);
+    const LanePoints cut = A == Columns ? LanePoints{line, meet} : LanePoints{meet, line};
+    out[k] = choose(crosses, cut, choose(a >= line, from, high));
+    if (crossed) crossed[k - 1] = crosses;
+  }
+  out[Cuts + 1] = high;
 }
 
 // The sums of the four lanes of each of a, b, c and d.
@@ -368,56 +367,93 @@ inline Float4 laneSums(Float4 a, Float4 b, Float4 c, Float4 d) {
   return __builtin_shufflevector(ab, cd, 0, 2, 4, 6) + __builtin_shufflevector(ab, cd, 1, 3, 5, 7);
 }
 
-// Adds a quadrilateral that lies within two by two pixels of the origin
-// when it is strictly convex; false, with nothing added, for any other.
+inline float laneSum(Float4 a) {
+  Float4 pairs = a + __builtin_shufflevector(a, a, 2, 3, 0, 1);
+  return pairs[0] + pairs[1];
+}
+
+// Adds a strictly convex quadrilateral that lies within ColumnCuts + 1 by
+// RowCuts + 1 pixels of the origin; false, with nothing added, for any
+// other quadrilateral, and for one whose column pieces rounding turns over.
+template <int ColumnCuts, int RowCuts>
 bool addConvexQuadrilateral(const FixedPolygon* p, const Target& t) {
   // Edge k, from vertex k to vertex k + 1, in lane k
   typedef int Vertices __attribute__((vector_size(16), aligned(4)));   // two vertices
   const Vertices v01 = *(const Vertices*)&p->v[0], v23 = *(const Vertices*)&p->v[2];
-  const Float4 fromX = __builtin_convertvector(__builtin_shufflevector(v01, v23, 0, 2, 4, 6), Float4);
-  const Float4 fromY = __builtin_convertvector(__builtin_shufflevector(v01, v23, 1, 3, 5, 7), Float4);
-  const Float4 toX = __builtin_shufflevector(fromX, fromX, 1, 2, 3, 0);
-  const Float4 toY = __builtin_shufflevector(fromY, fromY, 1, 2, 3, 0);
+  const LanePoints from = {
+      __builtin_convertvector(__builtin_shufflevector(v01, v23, 0, 2, 4, 6), Float4),
+      __builtin_convertvector(__builtin_shufflevector(v01, v23, 1, 3, 5, 7), Float4)};
+  const LanePoints to = {__builtin_shufflevector(from.x, from.x, 1, 2, 3, 0),
+                         __builtin_shufflevector(from.y, from.y, 1, 2, 3, 0)};
 
   // Strictly convex: every turn the same way, none straight on or back
-  const Float4 dx = toX - fromX, dy = toY - fromY;
+  const Float4 dx = to.x - from.x, dy = to.y - from.y;
   const Float4 turns = dx * __builtin_shufflevector(dy, dy, 1, 2, 3, 0) -
                        dy * __builtin_shufflevector(dx, dx, 1, 2, 3, 0);
   const Float4 zero = floatLanes(0);
-  if (!allLanes(turns > zero) && !allLanes(turns < zero)) return false;
+  const bool anticlockwise = allLanes(turns > zero);
+  if (!anticlockwise && !allLanes(turns < zero)) return false;
 
-  // Each edge from its end at lower x, split at x = 256
-  const Float4 cut = floatLanes(FixedOnePixel);
-  const Int4 rightward = fromX < toX;
+  // Each edge from its end at lower x, split at the column cuts
+  const Int4 rightward = from.x < to.x;
   const Float4 sign = rightward ? floatLanes(1) : floatLanes(-1);
-  const SplitPoints low = {rightward ? fromX : toX, rightward ? fromY : toY};
-  const SplitPoints high = {rightward ? toX : fromX, rightward ? toY : fromY};
-  const Int4 cutsColumns = spans(low.x, high.x, cut);
-  const SplitPoints across = {cutsColumns ? cut : high.x,
-                              cutsColumns ? crossings(low.x, low.y, high.x, high.y, cut) : high.y};
+  LanePoints columns[ColumnCuts + 2];
+  Int4 crossed[ColumnCuts + 1];   // one spare: no array of length 0
+  splitAtCuts<Columns, ColumnCuts>(columns, crossed, choose(rightward, from, to),
+                                   choose(rightward, to, from));
 
-  // The column part that spans y = 256 (at most one does), split there
-  const Int4 firstSpans = spans(low.y, across.y, cut), secondSpans = spans(across.y, high.y, cut);
-  const SplitPoints a = {firstSpans ? low.x : across.x, firstSpans ? low.y : across.y};
-  const SplitPoints b = {firstSpans ? across.x : high.x, firstSpans ? across.y : high.y};
-  const Int4 cutsRows = firstSpans | secondSpans;
-  const SplitPoints middle = {cutsRows ? crossings(a.y, a.x, b.y, b.x, cut) : across.x,
-                              cutsRows ? cut : across.y};
-  const SplitPoints first = {firstSpans ? middle.x : across.x, firstSpans ? middle.y : across.y};
-  const SplitPoints second = {firstSpans ? across.x : middle.x, firstSpans ? across.y : middle.y};
+  // Where a column piece runs down the second cut and up again, its two
+  // crossings there come from rounded ones: rounding must not have put the
+  // chain below (walked +x when anticlockwise) above the chain above.
+  if (ColumnCuts == 2 && RowCuts > 0) {
+    const float rightwardCut = laneSum((crossed[1] & rightward) ? columns[2].y : zero);
+    const float leftwardCut = laneSum((crossed[1] & ~rightward) ? columns[2].y : zero);
+    if (anticlockwise ? leftwardCut < rightwardCut : leftwardCut > rightwardCut) return false;
+  }
 
-  // Three segments an edge, each within one pixel
-  Float4 pixels[4] = {zero, zero, zero, zero};   // column 0 row 0, row 1, column 1 row 0, row 1
-  addSegments(pixels, low, first, sign);
-  addSegments(pixels, first, second, sign);
-  addSegments(pixels, second, high, sign);
-  const Int4 area2 = __builtin_convertvector(
-      laneSums(pixels[0], pixels[1], pixels[2], pixels[3]), Int4);
-  addArea(t, p->x0, p->y0, area2[0]);
-  addArea(t, p->x0, p->y0 + 1, area2[1]);
-  addArea(t, p->x0 + 1, p->y0, area2[2]);
-  addArea(t, p->x0 + 1, p->y0 + 1, area2[3]);
+  // Each column part from its end at lower y, split at the row cuts; each
+  // piece of it lies in pixel (column, row)
+  Float4 pixels[ColumnCuts + 1][RowCuts + 1] = {};
+  for (int column = 0; column <= ColumnCuts; ++column) {
+    const LanePoints& a = columns[column];
+    const LanePoints& b = columns[column + 1];
+    const Int4 up = a.y < b.y;
+    const Float4 way = up ? sign : -sign;
+    LanePoints rows[RowCuts + 2];
+    splitAtCuts<Rows, RowCuts>(rows, nullptr, choose(up, a, b), choose(up, b, a));
+    const Float4 twiceCut = floatLanes(column < 2 ? 2 * FixedOnePixel : 4 * FixedOnePixel);
+    for (int row = 0; row <= RowCuts; ++row) {
+      const Float4 rise = way * (rows[row + 1].y - rows[row].y);
+      pixels[column][row] += (rows[row].x + rows[row + 1].x - twiceCut) * rise;
+      if (column == 2) pixels[1][row] += floatLanes(2 * FixedOnePixel) * rise;
+    }
+  }
+
+  for (int column = 0; column <= ColumnCuts; ++column) {
+    const Float4* sums = pixels[column];
+    const Int4 area2 = __builtin_convertvector(
+        laneSums(sums[0], sums[RowCuts > 0 ? 1 : 0], sums[RowCuts > 1 ? 2 : 0], zero), Int4);
+    for (int row = 0; row <= RowCuts; ++row) addArea(t, p->x0 + column, p->y0 + row, area2[row]);
+  }
   return true;
+}
+
+// Adds a quadrilateral within three by three pixels of the origin, two or
+// more pixels wide or tall, when it is strictly convex; false, with nothing
+// added, for any other. columnCuts and rowCuts are its pixels less one.
+bool addSmallQuadrilateral(const FixedPolygon* p, int columnCuts, int rowCuts, const Target& t) {
+  if (columnCuts < 0 || columnCuts > 2 || rowCuts < 0 || rowCuts > 2) return false;
+  switch (columnCuts * 3 + rowCuts) {
+    case 1: return addConvexQuadrilateral<0, 1>(p, t);
+    case 2: return addConvexQuadrilateral<0, 2>(p, t);
+    case 3: return addConvexQuadrilateral<1, 0>(p, t);
+    case 4: return addConvexQuadrilateral<1, 1>(p, t);
+    case 5: return addConvexQuadrilateral<1, 2>(p, t);
+    case 6: return addConvexQuadrilateral<2, 0>(p, t);
+    case 7: return addConvexQuadrilateral<2, 1>(p, t);
+    case 8: return addConvexQuadrilateral<2, 2>(p, t);
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -499,9 +535,8 @@ void accumulatePolygon(FixedPolygon* poly, RenderFrame* frame) {
     v[k].x -= shiftX;
     v[k].y -= shiftY;
   }
-  const int twoPixels = 2 * FixedOnePixel;
-  if (n == 4 && width <= twoPixels && height <= twoPixels && addConvexQuadrilateral(poly, t))
-    return;
+  const int columnCuts = fixedFloorToPixel(width - 1), rowCuts = fixedFloorToPixel(height - 1);
+  if (n == 4 && addSmallQuadrilateral(poly, columnCuts, rowCuts, t)) return;
   if (wide)
     slice<Columns>(poly, FixedOnePixel, width, 0, t);
   else

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "engine/fixed.h"
@@ -352,16 +353,32 @@ TEST(EngineCoverageProperty, TriangleTilingSumsToOnePerCoveredPixel) {
 // the repeated vertex only adds an edge of no length to its pieces. The
 // quadrilaterals lie within two or three pixels each way, at every offset
 // to the frame's edges: cells (convex, a few turned over), slivers across a
-// pixel edge so thin that rounding may turn a column piece over, shapes
+// column cut so thin that rounding may turn a column piece over, shapes
 // with vertices on pixel edges, and random ones, self-crossing too.
 TEST(EngineCoverageProperty, QuadrilateralsGiveTheSlicersPiecesToTheBit) {
-  std::mt19937 rng(2026);
-  auto between = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const int width = 6, height = 5, bytes = width * height * (int)sizeof(float);
   RenderFrame asQuadrilateral, asFive;
   ASSERT_TRUE(allocate(&asQuadrilateral, width, height, 0));
   ASSERT_TRUE(allocate(&asFive, width, height, 0));
+  auto same = [&](const FixedPoint* q, int x0, int y0) {
+    FixedPolygon four = {x0, y0, 4, {q[0], q[1], q[2], q[3]}};
+    FixedPolygon five = {x0, y0, 5, {q[0], q[0], q[1], q[2], q[3]}};
+    accumulatePolygon(&four, &asQuadrilateral);
+    accumulatePolygon(&five, &asFive);
+    return memcmp(asQuadrilateral.coverage, asFive.coverage, bytes) == 0 &&
+           memcmp(asQuadrilateral.red, asFive.red, bytes) == 0 &&
+           memcmp(asQuadrilateral.green, asFive.green, bytes) == 0 &&
+           memcmp(asQuadrilateral.blue, asFive.blue, bytes) == 0;
+  };
+  auto describe = [](const FixedPoint* q, int x0, int y0) {
+    std::ostringstream out;
+    for (int k = 0; k < 4; ++k) out << "(" << q[k].x << "," << q[k].y << ") ";
+    out << "at pixel " << x0 << "," << y0;
+    return out.str();
+  };
 
+  std::mt19937 rng(2026);
+  auto between = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int i = 0; i < 40000; ++i) {
     const int box = i % 3 == 0 ? 3 * P : 2 * P;   // the quadrilateral's reach
     FixedPoint q[4];
@@ -377,10 +394,11 @@ TEST(EngineCoverageProperty, QuadrilateralsGiveTheSlicersPiecesToTheBit) {
         q[3] = {ax + vx + between(-j, j), ay + vy + between(-j, j)};
         break;
       }
-      case 1: {   // a sliver across x = 256, a unit or two thick, near y = 256 there
-        const int x0 = between(0, P - 1), x1 = between(P + 1, box);
-        const int y0 = between(0, box - 4), yAtCut = P + between(-3, 2);
-        const int y1 = std::min(std::max(yAtCut + (yAtCut - y0) * (x1 - P) / (P - x0), 0), box - 4);
+      case 1: {   // a sliver across the last column cut, near a row cut there
+        const int cut = box - P, x0 = between(0, P - 1), x1 = between(cut + 1, box);
+        const int y0 = between(0, box - 4), yAtCut = between(1, box / P - 1) * P + between(-3, 2);
+        const int y1 =
+            std::min(std::max(yAtCut + (yAtCut - y0) * (x1 - cut) / (cut - x0), 0), box - 4);
         q[0] = {x0, y0};
         q[1] = {x1, y1};
         q[2] = {x1 + between(-1, 1), y1 + between(1, 3)};
@@ -397,21 +415,20 @@ TEST(EngineCoverageProperty, QuadrilateralsGiveTheSlicersPiecesToTheBit) {
         break;
     }
     if (between(0, 1)) std::reverse(q, q + 4);
-
     asQuadrilateral.fill = asFive.fill = LinearRgb{(float)between(1, 999) / 999.0f, 0.5f, 2.0f};
     const int x0 = between(-2, width), y0 = between(-2, height);
-    FixedPolygon four = {x0, y0, 4, {q[0], q[1], q[2], q[3]}};
-    FixedPolygon five = {x0, y0, 5, {q[0], q[0], q[1], q[2], q[3]}};
-    accumulatePolygon(&four, &asQuadrilateral);
-    accumulatePolygon(&five, &asFive);
-    bool same = memcmp(asQuadrilateral.coverage, asFive.coverage, bytes) == 0 &&
-                memcmp(asQuadrilateral.red, asFive.red, bytes) == 0 &&
-                memcmp(asQuadrilateral.green, asFive.green, bytes) == 0 &&
-                memcmp(asQuadrilateral.blue, asFive.blue, bytes) == 0;
-    ASSERT_TRUE(same) << "quadrilateral " << i << ": (" << q[0].x << "," << q[0].y << ") ("
-                      << q[1].x << "," << q[1].y << ") (" << q[2].x << "," << q[2].y << ") ("
-                      << q[3].x << "," << q[3].y << ") at pixel " << x0 << "," << y0;
+    ASSERT_TRUE(same(q, x0, y0)) << "quadrilateral " << i << ": " << describe(q, x0, y0);
   }
+
+  // Slivers found by search where the crossings of x = 512, each from the
+  // one of x = 256 rounded down, come out in the wrong order, with a row
+  // cut at the higher of them.
+  const FixedPoint turned[][4] = {{{98, 585}, {565, 214}, {628, 164}, {25, 643}},
+                                  {{148, 173}, {607, 278}, {751, 311}, {117, 166}},
+                                  {{113, 519}, {514, 512}, {629, 510}, {194, 518}},
+                                  {{146, 341}, {608, 557}, {747, 622}, {25, 285}},
+                                  {{207, 389}, {519, 253}, {627, 206}, {221, 383}}};
+  for (const FixedPoint* q : turned) EXPECT_TRUE(same(q, 1, 1)) << describe(q, 1, 1);
 }
 
 // The exact pieces, their order and their values are part of every render's
