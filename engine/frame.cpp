@@ -373,16 +373,16 @@ inline float laneSum(Float4 a) {
 }
 
 // Adds a strictly convex quadrilateral that lies within ColumnCuts + 1 by
-// RowCuts + 1 pixels of the origin; false, with nothing added, for any
+// RowCuts + 1 pixels of the corner (shiftX, shiftY); false, with nothing added, for any
 // other quadrilateral, and for one whose column pieces rounding turns over.
 template <int ColumnCuts, int RowCuts>
-bool addConvexQuadrilateral(const FixedPolygon* p, const Target& t) {
-  // Edge k, from vertex k to vertex k + 1, in lane k
-  typedef int Vertices __attribute__((vector_size(16), aligned(4)));   // two vertices
-  const Vertices v01 = *(const Vertices*)&p->v[0], v23 = *(const Vertices*)&p->v[2];
+bool addConvexQuadrilateral(const FixedPolygon* p, int shiftX, int shiftY, const Target& t) {
+  // Edge k, from vertex k to vertex k + 1, in lane k, from the box's corner.
+  // (The vertices are read one by one: they were just written so.)
+  const FixedPoint* v = p->v;
   const LanePoints from = {
-      __builtin_convertvector(__builtin_shufflevector(v01, v23, 0, 2, 4, 6), Float4),
-      __builtin_convertvector(__builtin_shufflevector(v01, v23, 1, 3, 5, 7), Float4)};
+      __builtin_convertvector(Int4{v[0].x, v[1].x, v[2].x, v[3].x} - shiftX, Float4),
+      __builtin_convertvector(Int4{v[0].y, v[1].y, v[2].y, v[3].y} - shiftY, Float4)};
   const LanePoints to = {__builtin_shufflevector(from.x, from.x, 1, 2, 3, 0),
                          __builtin_shufflevector(from.y, from.y, 1, 2, 3, 0)};
 
@@ -438,20 +438,22 @@ bool addConvexQuadrilateral(const FixedPolygon* p, const Target& t) {
   return true;
 }
 
-// Adds a quadrilateral within three by three pixels of the origin, two or
-// more pixels wide or tall, when it is strictly convex; false, with nothing
-// added, for any other. columnCuts and rowCuts are its pixels less one.
-bool addSmallQuadrilateral(const FixedPolygon* p, int columnCuts, int rowCuts, const Target& t) {
+// Adds a quadrilateral within three by three pixels of the corner
+// (shiftX, shiftY), two or more pixels wide or tall, when it is strictly
+// convex; false, with nothing added, for any other. columnCuts and rowCuts
+// are its pixels less one.
+bool addSmallQuadrilateral(const FixedPolygon* p, int shiftX, int shiftY, int columnCuts,
+                           int rowCuts, const Target& t) {
   if (columnCuts < 0 || columnCuts > 2 || rowCuts < 0 || rowCuts > 2) return false;
   switch (columnCuts * 3 + rowCuts) {
-    case 1: return addConvexQuadrilateral<0, 1>(p, t);
-    case 2: return addConvexQuadrilateral<0, 2>(p, t);
-    case 3: return addConvexQuadrilateral<1, 0>(p, t);
-    case 4: return addConvexQuadrilateral<1, 1>(p, t);
-    case 5: return addConvexQuadrilateral<1, 2>(p, t);
-    case 6: return addConvexQuadrilateral<2, 0>(p, t);
-    case 7: return addConvexQuadrilateral<2, 1>(p, t);
-    case 8: return addConvexQuadrilateral<2, 2>(p, t);
+    case 1: return addConvexQuadrilateral<0, 1>(p, shiftX, shiftY, t);
+    case 2: return addConvexQuadrilateral<0, 2>(p, shiftX, shiftY, t);
+    case 3: return addConvexQuadrilateral<1, 0>(p, shiftX, shiftY, t);
+    case 4: return addConvexQuadrilateral<1, 1>(p, shiftX, shiftY, t);
+    case 5: return addConvexQuadrilateral<1, 2>(p, shiftX, shiftY, t);
+    case 6: return addConvexQuadrilateral<2, 0>(p, shiftX, shiftY, t);
+    case 7: return addConvexQuadrilateral<2, 1>(p, shiftX, shiftY, t);
+    case 8: return addConvexQuadrilateral<2, 2>(p, shiftX, shiftY, t);
     default: return false;
   }
 }
@@ -530,13 +532,14 @@ void accumulatePolygon(FixedPolygon* poly, RenderFrame* frame) {
     return;
   }
 
+  const int columnCuts = fixedFloorToPixel(width - 1), rowCuts = fixedFloorToPixel(height - 1);
+  if (n == 4 && addSmallQuadrilateral(poly, shiftX, shiftY, columnCuts, rowCuts, t)) return;
+
   // Move the origin to the corner of that pixel.
   for (int k = 0; k < n; ++k) {
     v[k].x -= shiftX;
     v[k].y -= shiftY;
   }
-  const int columnCuts = fixedFloorToPixel(width - 1), rowCuts = fixedFloorToPixel(height - 1);
-  if (n == 4 && addSmallQuadrilateral(poly, columnCuts, rowCuts, t)) return;
   if (wide)
     slice<Columns>(poly, FixedOnePixel, width, 0, t);
   else
