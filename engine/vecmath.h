@@ -41,6 +41,7 @@ inline void mat4Pairs(Mat4Pairs* out, const Mat4* m) {
 inline void mat4Transform(Vec4* out, const Mat4Pairs* m, const Vec4* p) {
   const double in[4] = {p->x, p->y, p->z, p->w};
   Mat4Pairs::RowPair upper = {0.0, 0.0}, lower = {0.0, 0.0};
+#pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) {
     upper += m->upper[c] * in[c];
     lower += m->lower[c] * in[c];
