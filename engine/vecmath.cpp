@@ -70,15 +70,6 @@ void mat4Multiply(Mat4* out, const Mat4* a, const Mat4* b) {
 }
 
 
-double dot4(const Vec4* a, const Vec4* b) {
-  return (double)a->x * b->x + (double)a->y * b->y + (double)a->z * b->z +
-         (double)a->w * b->w;
-}
-
-double dot3(const Vec4* a, const Vec4* b) {
-  return (double)a->x * b->x + (double)a->y * b->y + (double)a->z * b->z;
-}
-
 double mat4Determinant(const Mat4* m) {
   double adj[16];
   return adjugate(m, adj);

@@ -54,8 +54,14 @@ inline void mat4Transform(Vec4* out, const Mat4* m, const Vec4* p) {
   mat4Pairs(&pairs, m);
   mat4Transform(out, &pairs, p);
 }
-double dot4(const Vec4* a, const Vec4* b);
-double dot3(const Vec4* a, const Vec4* b);   // ignores w
+// Inline: the shading asks three for every cell.
+inline double dot4(const Vec4* a, const Vec4* b) {
+  return (double)a->x * b->x + (double)a->y * b->y + (double)a->z * b->z +
+         (double)a->w * b->w;
+}
+inline double dot3(const Vec4* a, const Vec4* b) {   // ignores w
+  return (double)a->x * b->x + (double)a->y * b->y + (double)a->z * b->z;
+}
 double mat4Determinant(const Mat4* m);
 // out = m⁻¹. m must be non-singular; nothing is checked.
 void mat4Invert(Mat4* out, const Mat4* m);
