@@ -352,7 +352,8 @@ inline __attribute__((always_inline)) void splitAtCuts(LanePoints* out, Int4* cr
     const Int4 crosses = (a < line) & (line <= b);
     Float4 span = b - a;
     span = span != 0 ? span : floatLanes(1);
-    const Float4 meet = truncated((across<A>(from) * (b - line) + across<A>(high) * (line - a)) / span);
+    const Float4 meet =
+        truncated((across<A>(from) * (b - line) + across<A>(high) * (line - a)) / span);
     const LanePoints cut = A == Columns ? LanePoints{line, meet} : LanePoints{meet, line};
     out[k] = choose(crosses, cut, choose(a >= line, from, high));
     if (crossed) crossed[k - 1] = crosses;
@@ -373,8 +374,9 @@ inline float laneSum(Float4 a) {
 }
 
 // Adds a strictly convex quadrilateral that lies within ColumnCuts + 1 by
-// RowCuts + 1 pixels of the corner (shiftX, shiftY); false, with nothing added, for any
-// other quadrilateral, and for one whose column pieces rounding turns over.
+// RowCuts + 1 pixels of the corner (shiftX, shiftY); false, with nothing
+// added, for any other quadrilateral, and for one whose column pieces
+// rounding turns over.
 template <int ColumnCuts, int RowCuts>
 bool addConvexQuadrilateral(const FixedPolygon* p, int shiftX, int shiftY, const Target& t) {
   // Edge k, from vertex k to vertex k + 1, in lane k, from the box's corner.
