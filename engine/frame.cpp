@@ -345,6 +345,7 @@ inline __attribute__((always_inline)) void splitAtCuts(LanePoints* out, Int4* cr
                                                        const LanePoints& low,
                                                        const LanePoints& high) {
   out[0] = low;
+#pragma GCC unroll 2
   for (int k = 1; k <= Cuts; ++k) {
     const Float4 line = floatLanes((float)(k * FixedOnePixel));
     const LanePoints& from = out[k - 1];
@@ -414,8 +415,10 @@ bool addConvexQuadrilateral(const FixedPolygon* p, int shiftX, int shiftY, const
   }
 
   // Each column part from its end at lower y, split at the row cuts; each
-  // piece of it lies in pixel (column, row)
-  Float4 pixels[ColumnCuts + 1][RowCuts + 1] = {};
+  // piece of it lies in pixel (column, row). (The loops are unrolled: their
+  // lengths are the box's, and a loop's last test is a branch to mispredict.)
+  Float4 pixels[ColumnCuts + 1][RowCuts + 1];
+#pragma GCC unroll 3
   for (int column = 0; column <= ColumnCuts; ++column) {
     const LanePoints& a = columns[column];
     const LanePoints& b = columns[column + 1];
@@ -424,17 +427,20 @@ bool addConvexQuadrilateral(const FixedPolygon* p, int shiftX, int shiftY, const
     LanePoints rows[RowCuts + 2];
     splitAtCuts<Rows, RowCuts>(rows, nullptr, choose(up, a, b), choose(up, b, a));
     const Float4 twiceCut = floatLanes(column < 2 ? 2 * FixedOnePixel : 4 * FixedOnePixel);
+#pragma GCC unroll 3
     for (int row = 0; row <= RowCuts; ++row) {
       const Float4 rise = way * (rows[row + 1].y - rows[row].y);
-      pixels[column][row] += (rows[row].x + rows[row + 1].x - twiceCut) * rise;
+      pixels[column][row] = (rows[row].x + rows[row + 1].x - twiceCut) * rise;
       if (column == 2) pixels[1][row] += floatLanes(2 * FixedOnePixel) * rise;
     }
   }
 
+#pragma GCC unroll 3
   for (int column = 0; column <= ColumnCuts; ++column) {
     const Float4* sums = pixels[column];
     const Int4 area2 = __builtin_convertvector(
         laneSums(sums[0], sums[RowCuts > 0 ? 1 : 0], sums[RowCuts > 1 ? 2 : 0], zero), Int4);
+#pragma GCC unroll 3
     for (int row = 0; row <= RowCuts; ++row) addArea(t, p->x0 + column, p->y0 + row, area2[row]);
   }
   return true;
