@@ -415,8 +415,10 @@ bool addConvexQuadrilateral(const FixedPolygon* p, int shiftX, int shiftY, const
   }
 
   // Each column part from its end at lower y, split at the row cuts; each
-  // piece of it lies in pixel (column, row). (The loops are unrolled: their
-  // lengths are the box's, and a loop's last test is a branch to mispredict.)
+  // piece of it lies in pixel (column, row) and starts that pixel's sum;
+  // column 2 then adds its rise to column 1's, set before it. (The loops
+  // are unrolled: their lengths are the box's, and a loop's last test is a
+  // branch to mispredict.)
   Float4 pixels[ColumnCuts + 1][RowCuts + 1];
 #pragma GCC unroll 3
   for (int column = 0; column <= ColumnCuts; ++column) {
